@@ -150,7 +150,7 @@ void BM_SyncTwentyKnownGroundGuns(benchmark::State& state) {
     w.position.y += 0.001f;
     ++w.impact_count;
     g.update_ground_guns(scene, resources);
-    g.sound_cues.pending_ground_gun_impacts.clear();
+    g.tick_sounds.pending_ground_gun_impacts.clear();
     benchmark::DoNotOptimize(g.ground.ground_guns.data());
   }
 }

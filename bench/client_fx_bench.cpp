@@ -108,16 +108,16 @@ void BM_SoundPassBusyFrame(benchmark::State& state) {
   game::f32 phase = 0.0f;
   for (auto _ : state) {
     state.PauseTiming();
-    g.sound_cues.pending_weapon_sound =
+    g.fx_sounds.pending_weapon_sound =
         std::pair{std::string_view("data/sounds/weapons/ak47-1.ogg"), WeaponType::Rifle};
     // Half a bob period on: the footstep oscillator changes sign.
     phase += 3.14159265f / 2.25f;
     g.arms.viewmodel.bob_phase = phase;
     for (const PS sound : remote)
-      g.sound_cues.pending_remote_player_sounds.emplace_back(near, sound,
+      g.net_sounds.pending_remote_player_sounds.emplace_back(near, sound,
                                                              game::weapon_index(WeaponType::Shotgun), true);
-    g.sound_cues.pending_grenade_sounds.emplace_back(glm::vec3(0.0f, 0.5f, -10.0f), WeaponType::HE);
-    g.sound_cues.scheduled_audio.queue.clear();
+    g.fx_sounds.pending_grenade_sounds.emplace_back(glm::vec3(0.0f, 0.5f, -10.0f), WeaponType::HE);
+    g.sound_schedule.scheduled_audio.queue.clear();
     state.ResumeTiming();
     g.update_sfx(scene, resources, 1.0f / 144.0f);
   }

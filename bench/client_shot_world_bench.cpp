@@ -13,6 +13,7 @@
 
 #include "client/audio/audio_gains.hpp"
 #include "client/audio/scheduled_audio.hpp"
+#include "client/audio/sfx_tables.hpp"
 #include "client/fx/glass_shards.hpp"
 #include "client/fx/impact_vfx.hpp"
 #include "client/fx/remote_shots.hpp"

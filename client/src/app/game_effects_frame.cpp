@@ -39,8 +39,7 @@ void update_glass(Game& game, torvu::Scene& scene, const torvu::ResourceManager&
 }
 
 void update_shot_effects(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
-  age_shot_effects(game.effects, game.sound_cues, SoundLink(scene.graph, game.audio.sound_tracker, resources), scene,
-                   dt);
+  age_shot_effects(game.effects, game.fx_sounds, scene, dt);
   launch_queued_shells(game.effects, scene);
   launch_queued_muzzle_flash(game.effects, scene, game.prediction.game_tick);
   game.update_sfx(scene, resources, dt);
@@ -58,7 +57,7 @@ void Game::handle_server_grenade_detonations(torvu::Scene& scene, const torvu::R
       VARLEN_SERVER_WARN(*this, ServerWarning::UnknownGrenade, game_effects_frame_cpp::kTarget,
                          "GrenadeDetonated for unknown id {} type {} — likely lost GrenadeThrown", d.id,
                          game::weapon_type_name(d.type));
-    show_detonation(effects, sound_cues, SoundLink(graph, audio.sound_tracker, resources), harness.test_player.get(),
+    show_detonation(effects, fx_sounds, SoundLink(graph, audio.sound_tracker, resources), harness.test_player.get(),
                     graph, d.type, d.point, join::server_lines(*this), join::server_now(*this));
   }
 }

@@ -157,7 +157,7 @@ void Game::update_audio_and_vfx(torvu::PluginContext& context) {
 }
 
 void update_grenades(Game& game, torvu::Scene& scene, f32 dt, bool place_received) {
-  update_grenades(game.grenade, game.sound_cues, game.remote, game.map_scene.sun_dir, scene, dt, place_received);
+  update_grenades(game.grenade, game.tick_sounds, game.remote, game.map_scene.sun_dir, scene, dt, place_received);
 }
 
 void update_bomb_visuals(Game& game, torvu::Scene& scene) {
@@ -167,7 +167,7 @@ void update_bomb_visuals(Game& game, torvu::Scene& scene) {
 
 void Game::update_ground_guns(torvu::Scene& scene, const torvu::ResourceManager& resources) {
   client::update_ground_guns(
-      ground, sound_cues, harness.test_player.get(), scene, resources,
+      ground, tick_sounds, harness.test_player.get(), scene, resources,
       [this](u32& held) { return join::pass_server_warning(*this, ServerWarning::UnknownGroundWeapon, held); },
       [this](u32& held) { return join::pass_server_warning(*this, ServerWarning::GroundBomb, held); });
   update_pickup_target();

@@ -37,7 +37,7 @@ InputView input_view(Game& game) {
       .hud = game.hud,
       .player = game.player,
       .ground = game.ground,
-      .sound_cues = game.sound_cues,
+      .sound_cues = game.tick_sounds,
       .network = game.network.get(),
       .test_player = game.harness.test_player.get(),
       .overlays = overlay_toggles(game),
@@ -69,5 +69,7 @@ void Game::process_mouse_button_input(const torvu::MouseButton& button, bool pre
 void Game::dispatch_bound_input_event(std::string_view name, bool pressed) {
   client::dispatch_bound_input_event(input_view(*this), name, pressed);
 }
+
+void Game::let_go_of_held_keys() { client::let_go_of_held_keys(input_view(*this)); }
 
 }  // namespace varlen::client

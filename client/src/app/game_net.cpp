@@ -48,8 +48,14 @@ void return_to_main_menu(Game& game, std::optional<std::string> notice) {
   game.menu.disconnect_notice = std::move(notice);
   game.game_state = GameState::MainMenu;
   game.menu.main_menu_selection = MainMenuOption::Play;
-  game.controls.input = game::PlayerInput{};
-  game.controls.input_press_latch = PlayerInputPressLatch{};
+  // Nothing open or held in the match follows the player into the menu or the next match.
+  game.let_go_of_held_keys();
+  game.controls.chat_input_active = false;
+  game.controls.chat_input_buffer.clear();
+  game.arms.buy_menu_open = false;
+  game.console.console_open = false;
+  game.console.console_input.clear();
+  game.console.console_suggest_sel = 0;
 }
 
 // The server said it removed this client (kicked, timed out): the connection ends and the main
@@ -162,6 +168,26 @@ void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSn
   game.transition_to_gameplay_state(context);
 }
 
+// The round that ended takes its sounds along: the queued shot, the relayed sounds, the bounces,
+// the knife and flesh hits, the detonations and every sound still to come. The one-shot
+// feedback flags stay.
+void drop_round_sounds(Game& game) {
+  game.fx_sounds.pending_weapon_sound.reset();
+  game.fx_sounds.pending_knife_wall_hits.clear();
+  game.fx_sounds.pending_grenade_sounds.clear();
+  game.fx_sounds.delayed_2d.clear();
+  game.fx_sounds.scheduled.clear();
+  game.net_sounds.pending_remote_player_sounds.clear();
+  game.net_sounds.pending_grenade_bounces.clear();
+  game.net_sounds.pending_bystander_flesh_impact.clear();
+  game.net_sounds.delayed_2d.clear();
+  game.tick_sounds.pending_ground_gun_impacts.clear();
+  game.tick_sounds.grenade_bounces.clear();
+  game.tick_sounds.delayed_2d.clear();
+  game.sound_schedule.pending_delayed_2d_sounds.clear();
+  game.sound_schedule.scheduled_audio.queue.clear();
+}
+
 // The joined client's rules, one overload per message kind, each over the records it writes.
 struct PlayingDispatch {
   Game& game;
@@ -209,15 +235,15 @@ struct PlayingDispatch {
     match_messages::handle_kick_vote_tally(game.roster, game.harness, m);
   }
   void operator()(ServerMsg::PlayerDamaged& m) {
-    player_messages::handle_player_hit(game.tallies, game.notices, game.sound_cues, game.effects, game.player,
+    player_messages::handle_player_hit(game.tallies, game.notices, game.net_sounds, game.effects, game.player,
                                        game.harness, players(), game.prediction.game_tick, gate(), m);
   }
   void operator()(ServerMsg::PlayerDied& m) {
     if (const std::optional<DeathCameraStart> death = player_messages::handle_player_died(
             game.roster, game.remote, game.notices, game.tallies, game.player, game.flashes, game.correction,
-            game.sound_cues, game.harness, game.connection, game.config.player_name, game.prediction.game_tick,
+            game.net_sounds, game.harness, game.connection, game.config.player_name, game.prediction.game_tick,
             gate(), m))
-      start_death_camera(game.local_view, *death);
+      start_death_camera(game.local_view, game.tick_sounds, *death);
   }
   void operator()(ServerMsg::PlayerRespawned& m) {
     player_messages::handle_player_respawned(game.roster, game.interp, game.remote, game.player, game.local_inventory,
@@ -229,11 +255,11 @@ struct PlayingDispatch {
   }
   void operator()(ServerMsg::WeaponDropped& m) { player_messages::handle_weapon_dropped(game.harness, m); }
   void operator()(ServerMsg::WeaponPickedUp& m) {
-    player_messages::handle_weapon_picked_up(game.ground, game.player.weapons, game.sound_cues,
+    player_messages::handle_weapon_picked_up(game.ground, game.player.weapons, game.net_sounds,
                                              game.spectating, players(), m);
   }
   void operator()(ServerMsg::PlayerSound& m) {
-    player_messages::handle_player_sound(game.sound_cues, game.bots, game.remote, game.spectating,
+    player_messages::handle_player_sound(game.net_sounds, game.bots, game.remote, game.spectating,
                                          game.connection, game.harness, game.prediction.game_tick, m);
   }
   void operator()(ServerMsg::Chat& m) { roster_messages::handle_chat(game.chat, gate(), m); }
@@ -244,8 +270,8 @@ struct PlayingDispatch {
     round_messages::handle_round_start(game.match, game.notices, game.tallies, game.interp, game.remote,
                                        game.spectating, game.harness, game.correction, game.player,
                                        game.local_inventory,
-                                       game.effects, game.sound_cues, game.bots, game.grenade,
-                                       game.connection, gate(), m);
+                                       game.effects, game.bots, game.grenade, game.connection, gate(), m);
+    drop_round_sounds(game);
   }
   void operator()(ServerMsg::RoundEnd& m) {
     round_messages::handle_round_end(game.match, game.notices, game.roster, game.bomb, game.harness,
@@ -289,15 +315,15 @@ struct PlayingDispatch {
   void operator()(ServerMsg::BombStateUpdate& m) { game.handle_bomb_state_update(m.tick, m.bomb_state); }
   // The plant or defuse the fire held is over.
   void operator()(ServerMsg::BombPlanted& m) {
-    bomb_messages::handle_bomb_planted(game.bomb, game.sound_cues, game.harness, game.interp, gate(), m);
+    bomb_messages::handle_bomb_planted(game.bomb, game.net_sounds, game.harness, game.interp, gate(), m);
     let_go_of_fire(game.controls, false);
   }
   void operator()(ServerMsg::BombDefused& m) {
-    bomb_messages::handle_bomb_defused(game.bomb, game.sound_cues, game.harness, game.interp, gate(), m);
+    bomb_messages::handle_bomb_defused(game.bomb, game.net_sounds, game.harness, game.interp, gate(), m);
     let_go_of_fire(game.controls, false);
   }
   void operator()(ServerMsg::BombExploded& m) {
-    bomb_messages::handle_bomb_exploded(game.bomb, game.sound_cues, game.interp, gate(), m);
+    bomb_messages::handle_bomb_exploded(game.bomb, game.net_sounds, game.interp, gate(), m);
   }
   void operator()(ServerMsg::BombCarrierUpdate& m) {
     if (bomb_messages::handle_bomb_carrier_update(game.bomb, game.connection, game.roster.local_team,

@@ -31,7 +31,7 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
                              std::span<const PlayerId> held_players) {
   const std::optional<DeathCameraStart> death = snapshot_messages::handle_game_state(
       interp, remote, ground, grenade, bomb, map_scene, connection, roster, tallies, player, local_inventory,
-      correction, spectating, effects, sound_cues, local_senses, harness, config.player_name,
+      correction, spectating, effects, net_sounds, local_senses, harness, config.player_name,
       join::warning_gate(*this),
       snapshot_messages::Snapshot{.players = std::move(players),
                                   .tick = tick,
@@ -41,7 +41,7 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
                                   .dropped_weapons = std::move(dropped_weapons),
                                   .held_players = held_players});
   take_spectator_news(spectating, correction);
-  if (death) start_death_camera(local_view, *death);
+  if (death) start_death_camera(local_view, tick_sounds, *death);
 }
 
 void Game::push_remote_snapshot(PlayerId id, const PlayerSnapshot& sample) {
@@ -87,11 +87,11 @@ void Game::queue_remote_ragdoll(PlayerId id, glm::vec3 direction, f32 strength) 
 }
 
 void Game::emit_pickup_sound(PlayerId id, std::optional<glm::vec3> position) {
-  player_messages::emit_pickup_sound(sound_cues, spectating, join::player_lookup(*this), id, position);
+  player_messages::emit_pickup_sound(net_sounds, spectating, join::player_lookup(*this), id, position);
 }
 
 void Game::handle_bomb_state_update(game::Tick tick, const proto::BombState& next) {
-  bomb_messages::handle_bomb_state_update(bomb, sound_cues, join::player_lookup(*this), interp,
+  bomb_messages::handle_bomb_state_update(bomb, net_sounds, join::player_lookup(*this), interp,
                                           join::warning_gate(*this), tick, next);
 }
 

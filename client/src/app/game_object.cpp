@@ -69,6 +69,12 @@ void Game::swap_fields(Game& other) noexcept {
   swap(correction.forget_predicted_ticks, other.correction.forget_predicted_ticks);
   swap(correction.pending_spectator_mode, other.correction.pending_spectator_mode);
   swap(showcases.spawned_foliage_materials, other.showcases.spawned_foliage_materials);
+  swap(net_sounds.delayed_2d, other.net_sounds.delayed_2d);
+  swap(tick_sounds.delayed_2d, other.tick_sounds.delayed_2d);
+  swap(tick_sounds.grenade_bounces, other.tick_sounds.grenade_bounces);
+  swap(fx_sounds.delayed_2d, other.fx_sounds.delayed_2d);
+  swap(fx_sounds.picked, other.fx_sounds.picked);
+  swap(fx_sounds.scheduled, other.fx_sounds.scheduled);
 }
 
 namespace game_object_cpp {

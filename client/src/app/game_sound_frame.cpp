@@ -1,6 +1,7 @@
-// The frame's sound passes as `Game` runs them: each pass gets the audio state, the cues and the
-// effects it writes and a view of what it reads; what is not sound (voice and its speakers panel,
-// the light probes, the messages to the server) runs here between them.
+// The frame's sound passes as `Game` runs them: each pass gets the audio state and the effects it
+// writes, the producers' sound cues to read (emptied after the pass) and a view of the rest; what
+// is not sound (voice and its speakers panel, the light probes, the messages to the server) runs
+// here between them.
 #include "client/app/game_struct.hpp"
 
 #include "client/audio/game/audio_bus_update.hpp"
@@ -8,6 +9,7 @@
 #include "client/audio/game/output_restart.hpp"
 #include "client/audio/game/remote_wind.hpp"
 #include "client/fx/game/detonations.hpp"
+#include "client/fx/game/local_fire.hpp"
 #include "client/map/hdri_probes.hpp"
 #include "client/net/game/bomb_messages.hpp"
 #include "client/net/network_client.hpp"
@@ -42,11 +44,14 @@ void Game::update_reverb_and_audio_bus(torvu::Scene& scene, UserInterfaceHost& u
 }
 
 void Game::update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
-  run_unscope_timer(local_view, sound_cues, network.get(), dt);
+  run_unscope_timer(local_view, tick_sounds, network.get(), dt);
   const std::function<void(proto::PlayerSoundType)> tell_server = [this](proto::PlayerSoundType sound) {
     if (network) network->send(proto::ClientMessage{proto::ClientMessage::PlayerSound{sound}});
   };
   const SfxFrame frame{
+      .net = net_sounds,
+      .tick = tick_sounds,
+      .fx = fx_sounds,
       .local_player = player.state,
       .spectator_mode = spectating.spectator_mode,
       .elapsed_time = prediction.elapsed_time,
@@ -59,10 +64,15 @@ void Game::update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resourc
   };
   // The explosion's visuals come up in the frame that plays its sound; the pass below reads none
   // of the effects.
-  if (const auto& at = sound_cues.pending_bomb_explode_sound)
+  if (const auto& at = net_sounds.pending_bomb_explode_sound)
     spawn_bomb_explosion_effects(effects, scene.graph, {(*at)[0], (*at)[1], (*at)[2]});
   bomb_messages::run_planted_timer(bomb, dt);
-  play_frame_sounds(audio, sound_cues, frame, scene, resources, dt);
+  play_frame_sounds(audio, sound_schedule, frame, scene, resources, dt);
+  // Each request is heard once; what is asked after the pass waits for the next.
+  net_sounds = {};
+  tick_sounds = {};
+  fx_sounds = {};
+  cool_dry_fire(shot_requests, dt);
 }
 
 void Game::update_remote_wind_loops(torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {

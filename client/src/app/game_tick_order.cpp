@@ -29,7 +29,7 @@ constexpr std::string_view kLoopTarget = "client::game_tick_loop";
 StepDamage step_damage(Game& game) {
   return {.state = game.player.state,
           .prediction = game.prediction,
-          .cues = game.sound_cues,
+          .cues = game.tick_sounds,
           .audio = game.audio,
           .weapons = game.player.weapons,
           .controls = game.controls,

@@ -61,17 +61,17 @@ void Game::on_drop_key_edge(bool pressed) {
 }
 
 bool Game::handle_chord_click(bool left) {
-  return client::handle_chord_click(controls, player, ground, sound_cues, network.get(),
+  return client::handle_chord_click(controls, player, ground, tick_sounds, network.get(),
                                     harness.test_player.get(), left);
 }
 
 void Game::on_reload_key_edge(bool pressed) {
-  client::on_reload_key_edge(controls, player.weapons, sound_cues, network.get(), harness.test_player.get(),
+  client::on_reload_key_edge(controls, player.weapons, tick_sounds, network.get(), harness.test_player.get(),
                              pressed);
 }
 
 void Game::dual_toss_and_reload(bool keep_offhand) {
-  client::dual_toss_and_reload(player.weapons, sound_cues, network.get(), harness.test_player.get(),
+  client::dual_toss_and_reload(player.weapons, tick_sounds, network.get(), harness.test_player.get(),
                                keep_offhand);
 }
 
@@ -89,7 +89,7 @@ void update_debug_overlay(Game& game, torvu::PluginContext& context) {
 
 void tick_key_edges(Game& game, game::PlayerInput& input) {
   tick_key_edges(
-      game.controls, game.player, game.local_view, game.arms, game.sound_cues, game.ground, game.held_grenades,
+      game.controls, game.player, game.local_view, game.arms, game.tick_sounds, game.ground, game.held_grenades,
       game.match, game.spectating, game.network.get(), game.harness.test_player.get(),
       game.config.test_scenario.has_value(), [&game](u8 slot) { game.buy_weapon(slot); },
       [&game](u8 slot) { game.refund_weapon(slot); }, input);
@@ -97,7 +97,7 @@ void tick_key_edges(Game& game, game::PlayerInput& input) {
 
 void tick_grenades(Game& game, game::PlayerInput& input) {
   tick_grenades(
-      game.held_grenades, game.player, game.sound_cues, game.controls, game.network.get(),
+      game.held_grenades, game.player, game.tick_sounds, game.controls, game.network.get(),
       [&game](WeaponType type, f32 strength, glm::vec3 origin, glm::vec3 direction, bool left_hand,
               f32 fuse) { game.execute_grenade_throw(type, strength, origin, direction, left_hand, fuse); },
       [&game] { game.execute_bomb_throw(); }, input);

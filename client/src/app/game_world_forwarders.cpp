@@ -48,7 +48,7 @@ bool Game::is_in_defuse_position() const {
   return in_defuse_position(bomb, roster.local_team, player.state, player.weapons);
 }
 
-void Game::execute_bomb_throw() { throw_bomb(network.get(), sound_cues, player.weapons); }
+void Game::execute_bomb_throw() { throw_bomb(network.get(), fx_sounds, player.weapons); }
 
 void Game::execute_grenade_throw(WeaponType type, f32 strength, glm::vec3 origin, glm::vec3 direction,
                                  bool left_hand, f32 fuse) {
@@ -66,6 +66,7 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
       .is_zoomed = local_view.is_zoomed,
       .frame_count = frame_stats.frame_count,
       .pending_shot = shot_requests.pending_shot,
+      .dryfire_cooldown = shot_requests.dryfire_cooldown,
       .session_shots_fired = arms.session_shots_fired,
       .rewind_tick = interp.last_remote_render_tick,
       .sites = bomb_sites(*this),
@@ -80,8 +81,8 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
         return perform_scene_raycast_walking_wallbangs(graph, origin, direction, range, penetration);
       },
   };
-  const TriggerPull pull =
-      client::attempt_weapon_fire(LocalFireRecords{arms, held_grenades, bomb, bomb_acts, effects, sound_cues}, view, scene, hand);
+  const LocalFireRecords records{arms, held_grenades, bomb, bomb_acts, effects, fx_sounds};
+  const TriggerPull pull = client::attempt_weapon_fire(records, view, scene, hand);
   if (pull.latch_fire) controls.fire_release_required = true;
   if (pull.latch_secondary) controls.rmb_release_required = true;
   if (pull.pulse_crosshair) crosshair_view.crosshair_runtime.fire_pulse = 1.0f;
@@ -93,7 +94,7 @@ void Game::buy_weapon(u8 slot) { client::buy_weapon(network.get(), slot, control
 void Game::refund_weapon(u8 slot) { client::refund_weapon(local_inventory, network.get(), slot); }
 
 void Game::queue_reload_sequence(WeaponType weapon, u8, std::optional<f32>) {
-  client::queue_reload_sequence(sound_cues, network.get(), harness.test_player.get(), weapon);
+  client::queue_reload_sequence(tick_sounds, network.get(), harness.test_player.get(), weapon);
 }
 
 void Game::update_pickup_target() { client::update_pickup_target(ground, player.state); }
@@ -103,7 +104,7 @@ void Game::update_remote_characters(torvu::Scene& scene, const torvu::ResourceMa
                                    RemoteCharacterFrame{
                                        .interp = interp,
                                        .sounds = SoundLink(scene.graph, audio.sound_tracker, resources),
-                                       .cues = sound_cues,
+                                       .cues = fx_sounds,
                                        .bomb = bomb,
                                        .settings = settings,
                                        .local_team = roster.local_team,
@@ -138,7 +139,7 @@ void update_remote_shots_and_impacts(Game& game, torvu::Scene& scene, const torv
   dress_remote_shots(game.remote,
                      RemoteShotFrame{
                          .effects = game.effects,
-                         .cues = game.sound_cues,
+                         .cues = game.fx_sounds,
                          .arms = game.arms,
                          .followed = followed_player(game),
                          .surfaces = game.map_scene.surface_colliders,
@@ -151,7 +152,7 @@ void update_remote_shots_and_impacts(Game& game, torvu::Scene& scene, const torv
                          .server_lines = join::server_lines(game),
                      },
                      scene, resources);
-  launch_queued_impacts(game.effects, game.sound_cues, impact_launch(game), scene, resources);
+  launch_queued_impacts(game.effects, game.fx_sounds, impact_launch(game), scene);
   launch_queued_blood(game.effects, impact_launch(game), scene);
 }
 

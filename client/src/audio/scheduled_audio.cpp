@@ -9,16 +9,21 @@ namespace scheduled_audio_cpp {
 constexpr std::string_view kTarget = "client::scheduled_audio";
 }
 
-void ScheduledAudio::schedule(ScheduledSound sound, AudioInstant now) {
+void log_scheduled(const ScheduledSound& sound, AudioInstant now) {
   using namespace scheduled_audio_cpp;
+  if (!game::log::enabled(game::log::Level::Debug, kTarget)) return;
+  const double delay = sound.play_at > now ? std::chrono::duration<double>(sound.play_at - now).count() : 0.0;
+  VLOG_DEBUG(kTarget, "[FLYBY-SCHEDULE] tag={} delay={:.3f}s gain={:.2f} pitch={:.2f} pos=({:.1f},{:.1f},{:.1f})",
+             sound.tag, delay, sound.gain, sound.pitch, sound.position.x, sound.position.y, sound.position.z);
+}
+
+void ScheduledAudio::schedule(ScheduledSound sound, AudioInstant now) {
+  log_scheduled(sound, now);
+  take(std::move(sound));
+}
+
+void ScheduledAudio::take(ScheduledSound sound) {
   if (queue.size() >= kScheduledAudioCap) queue.erase(queue.begin());
-  if (game::log::enabled(game::log::Level::Debug, kTarget)) {
-    const double delay =
-        sound.play_at > now ? std::chrono::duration<double>(sound.play_at - now).count() : 0.0;
-    VLOG_DEBUG(
-        kTarget, "[FLYBY-SCHEDULE] tag={} delay={:.3f}s gain={:.2f} pitch={:.2f} pos=({:.1f},{:.1f},{:.1f})",
-        sound.tag, delay, sound.gain, sound.pitch, sound.position.x, sound.position.y, sound.position.z);
-  }
   queue.push_back(std::move(sound));
 }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -104,6 +105,17 @@ std::span<const std::string> flesh_hit_files(game::protocol::Hitbox zone) {
     case game::protocol::Hitbox::Stomach: return kChest;
     default: return kLimb;
   }
+}
+
+game::usize surface_impact_variants(game::SurfaceMaterial material) {
+  static constexpr std::array<game::usize, game::kSurfaceMaterialCount> kVariants = {5, 6, 6, 6, 5, 5, 2,
+                                                                                     5, 4, 4, 4, 4, 5};
+  return kVariants[std::min<game::usize>(static_cast<game::usize>(material), game::kSurfaceMaterialCount - 1)];
+}
+
+std::string surface_impact_sound_path(game::SurfaceMaterial material, game::usize variant) {
+  return fmt::format("data/sounds/impacts/surface/{}_impact_bullet{}.ogg", game::surface_material_tag(material),
+                     variant + 1);
 }
 
 }  // namespace varlen::client

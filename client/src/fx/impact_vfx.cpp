@@ -6,7 +6,6 @@
 #include <cmath>
 #include <numbers>
 
-#include <fmt/format.h>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -60,11 +59,10 @@ const ImpactProfile kHeadSparks{18,   0.006f, 0.014f, 5.5f, 10.0f, 0.3f, 9.0f, 0
 
 struct SurfaceRow {
   game::u8 r, g, b;
-  usize variants;
 };
 constexpr std::array<SurfaceRow, game::kSurfaceMaterialCount> kSurfaceRows = {{
-    {30, 28, 28, 5}, {28, 20, 12, 6}, {22, 12, 6, 6},  {12, 12, 16, 6}, {20, 20, 22, 5}, {18, 18, 20, 5}, {34, 30, 28, 2},
-    {20, 14, 10, 5}, {36, 28, 18, 4}, {22, 16, 10, 4}, {18, 20, 10, 4}, {16, 18, 10, 4}, {26, 18, 10, 5},
+    {30, 28, 28}, {28, 20, 12}, {22, 12, 6},  {12, 12, 16}, {20, 20, 22}, {18, 18, 20}, {34, 30, 28},
+    {20, 14, 10}, {36, 28, 18}, {22, 16, 10}, {18, 20, 10}, {16, 18, 10}, {26, 18, 10},
 }};
 const SurfaceRow& surface_row(game::SurfaceMaterial m) {
   return kSurfaceRows[std::min<usize>(static_cast<usize>(m), game::kSurfaceMaterialCount - 1)];
@@ -144,15 +142,6 @@ game::u32 blood_seed(glm::vec3 point, game::u64 tick) {
 torvu::Color bullet_hole_colour(game::SurfaceMaterial material) {
   const auto& row = impact_vfx_cpp::surface_row(material);
   return torvu::Color::from_rgba(row.r, row.g, row.b, 255);
-}
-
-game::usize surface_impact_variants(game::SurfaceMaterial material) {
-  return impact_vfx_cpp::surface_row(material).variants;
-}
-
-std::string surface_impact_sound_path(game::SurfaceMaterial material, game::usize variant) {
-  return fmt::format("data/sounds/impacts/surface/{}_impact_bullet{}.ogg", game::surface_material_tag(material),
-                     variant + 1);
 }
 
 game::f32 bullet_hole_spin(glm::vec3 point) {

@@ -171,51 +171,54 @@ TEST(GameNew, ContainersStartEmptyWithTheirRoom) {
 
 TEST(GameNew, EverySoundPickerStartsAtItsSeedWithNoLastPick) {
   struct Case {
-    ShuffleBag SoundCues::*field;
+    std::string_view name;
+    const ShuffleBag& (*field)(const Game&);
     u32 seed;
   };
+#define VARLEN_BAG(record, name, seed) {#name, [](const Game& g) -> const ShuffleBag& { return g.record.name; }, seed}
   const Case cases[] = {
-      {&SoundCues::chest_impact_rr, 0xC4E57A01},
-      {&SoundCues::limb_impact_rr, 0x11B05A02},
-      {&SoundCues::head_impact_rr, 0xEAD05A03},
-      {&SoundCues::surface_impact_rr_concrete, 0x5051FACE},
-      {&SoundCues::surface_impact_rr_dirt, 0xD127FACE},
-      {&SoundCues::surface_impact_rr_wood, 0x600DFACE},
-      {&SoundCues::surface_impact_rr_glass, 0x91A5FACE},
-      {&SoundCues::surface_impact_rr_metal, 0xBEEFFACE},
-      {&SoundCues::surface_impact_rr_steel, 0x57EE1FAC},
-      {&SoundCues::surface_impact_rr_tile, 0x71E5FACE},
-      {&SoundCues::surface_impact_rr_carpet, 0xCA99E701},
-      {&SoundCues::surface_impact_rr_sand, 0x5A71DEAD},
-      {&SoundCues::surface_impact_rr_mud, 0x14D5FACE},
-      {&SoundCues::surface_impact_rr_grass, 0x61A55702},
-      {&SoundCues::surface_impact_rr_foliage, 0xF01A6E03},
-      {&SoundCues::surface_impact_rr_cardboard, 0xCA3D80A8},
-      {&SoundCues::shell_hit_rr_small, 0x5A115E11},
-      {&SoundCues::shell_hit_rr_rifle, 0x21F15E11},
-      {&SoundCues::shell_hit_rr_sniper, 0x5A1B5E11},
-      {&SoundCues::shell_hit_rr_shotgun, 0x50365E11},
-      {&SoundCues::hit_confirm_rr, 0x4170C055},
-      {&SoundCues::took_body_hit_rr, 0xB0D971D5},
-      {&SoundCues::took_head_hit_rr, 0xEAD971D5},
-      {&SoundCues::took_limb_hit_rr, 0x11B971D5},
-      {&SoundCues::remote_footstep_index, 0xF0075751},
-      {&SoundCues::crack_rr, 0xC2ACC001},
-      {&SoundCues::whiz_rr, 0xBEE5BEE5},
-      {&SoundCues::footstep_index, 0xF0075752},
-      {&SoundCues::land_index, 0x1A8D1A8D},
-      {&SoundCues::flashbang_rr, 0xF1A5F1A5},
-      {&SoundCues::he_rr, 0x4E604E60},
-      {&SoundCues::molotov_rr, 0x70707070},
-      {&SoundCues::knife_swing_rr, 0x4B4E1FE5},
+      VARLEN_BAG(sound_schedule, chest_impact_rr, 0xC4E57A01),
+      VARLEN_BAG(sound_schedule, limb_impact_rr, 0x11B05A02),
+      VARLEN_BAG(sound_schedule, head_impact_rr, 0xEAD05A03),
+      VARLEN_BAG(sound_schedule, surface_impact_rr_concrete, 0x5051FACE),
+      VARLEN_BAG(sound_schedule, surface_impact_rr_dirt, 0xD127FACE),
+      VARLEN_BAG(sound_schedule, surface_impact_rr_wood, 0x600DFACE),
+      VARLEN_BAG(sound_schedule, surface_impact_rr_glass, 0x91A5FACE),
+      VARLEN_BAG(sound_schedule, surface_impact_rr_metal, 0xBEEFFACE),
+      VARLEN_BAG(sound_schedule, surface_impact_rr_steel, 0x57EE1FAC),
+      VARLEN_BAG(sound_schedule, surface_impact_rr_tile, 0x71E5FACE),
+      VARLEN_BAG(sound_schedule, surface_impact_rr_carpet, 0xCA99E701),
+      VARLEN_BAG(sound_schedule, surface_impact_rr_sand, 0x5A71DEAD),
+      VARLEN_BAG(sound_schedule, surface_impact_rr_mud, 0x14D5FACE),
+      VARLEN_BAG(sound_schedule, surface_impact_rr_grass, 0x61A55702),
+      VARLEN_BAG(sound_schedule, surface_impact_rr_foliage, 0xF01A6E03),
+      VARLEN_BAG(sound_schedule, surface_impact_rr_cardboard, 0xCA3D80A8),
+      VARLEN_BAG(sound_schedule, shell_hit_rr_small, 0x5A115E11),
+      VARLEN_BAG(sound_schedule, shell_hit_rr_rifle, 0x21F15E11),
+      VARLEN_BAG(sound_schedule, shell_hit_rr_sniper, 0x5A1B5E11),
+      VARLEN_BAG(sound_schedule, shell_hit_rr_shotgun, 0x50365E11),
+      VARLEN_BAG(sound_schedule, hit_confirm_rr, 0x4170C055),
+      VARLEN_BAG(sound_schedule, took_body_hit_rr, 0xB0D971D5),
+      VARLEN_BAG(sound_schedule, took_head_hit_rr, 0xEAD971D5),
+      VARLEN_BAG(sound_schedule, took_limb_hit_rr, 0x11B971D5),
+      VARLEN_BAG(sound_schedule, remote_footstep_index, 0xF0075751),
+      VARLEN_BAG(sound_schedule, crack_rr, 0xC2ACC001),
+      VARLEN_BAG(sound_schedule, whiz_rr, 0xBEE5BEE5),
+      VARLEN_BAG(sound_schedule, footstep_index, 0xF0075752),
+      VARLEN_BAG(sound_schedule, land_index, 0x1A8D1A8D),
+      VARLEN_BAG(sound_schedule, flashbang_rr, 0xF1A5F1A5),
+      VARLEN_BAG(sound_schedule, he_rr, 0x4E604E60),
+      VARLEN_BAG(sound_schedule, molotov_rr, 0x70707070),
+      VARLEN_BAG(sound_schedule, knife_swing_rr, 0x4B4E1FE5),
   };
+#undef VARLEN_BAG
   Workspace w;
   const Built b = build({});
   EXPECT_EQ(std::size(cases), 33u);
   for (const Case& c : cases) {
-    const ShuffleBag& bag = b.game->sound_cues.*c.field;
-    EXPECT_EQ(bag.rng, c.seed);
-    EXPECT_FALSE(bag.last);
+    const ShuffleBag& bag = c.field(*b.game);
+    EXPECT_EQ(bag.rng, c.seed) << c.name;
+    EXPECT_FALSE(bag.last) << c.name;
   }
 }
 

@@ -82,7 +82,7 @@ TEST(GameRecord, ValuesPrintInTheRecordNotation) {
   game.game_state = GameState::LoadingMap;
   game.player = PlayerController::local(800);
   game.map_scene.current_map_path = "data/maps/a \"b\"/map.glb";
-  game.sound_cues.pending_land_sound = 2.5f;
+  game.tick_sounds.pending_land_sound = 2.5f;
   game.frame_stats.update_ns_accum = (u128(1) << 64) + 5;
   std::map<std::string, std::string> values;
   for (auto& [name, value] : record_entries(game.debug(), "Game")) values[name] = value;

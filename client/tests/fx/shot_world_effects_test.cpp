@@ -248,9 +248,6 @@ TEST(ImpactDecals, HolesStayTenAndAHalfSecondsAndScorchShrinksLate) {
 
   EXPECT_EQ(bullet_hole_spin({1.0f, 2.0f, 3.0f}), bullet_hole_spin({1.0f, 2.0f, 3.0f}));
   EXPECT_NE(bullet_hole_spin({1.0f, 2.0f, 3.0f}), bullet_hole_spin({1.5f, 2.0f, 3.0f}));
-  EXPECT_EQ(surface_impact_sound_path(game::SurfaceMaterial::Concrete, 4),
-            "data/sounds/impacts/surface/concrete_impact_bullet5.ogg");
-  EXPECT_EQ(surface_impact_variants(game::SurfaceMaterial::Tile), 2u);
 
   CharPatch patch;
   patch.handle = build_effect_mesh(world.graph, "CharPatch", {}, {});

@@ -49,7 +49,9 @@
 #include "client/state/optional_box.hpp"
 #include "client/state/player_controller.hpp"
 #include "client/state/queues/shot_requests.hpp"
-#include "client/state/queues/sound_cues.hpp"
+#include "client/state/queues/fx_sound_cues.hpp"
+#include "client/state/queues/net_sound_cues.hpp"
+#include "client/state/queues/tick_sound_cues.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/ground_gun.hpp"
 #include "client/state/received/ground_weapons.hpp"
@@ -79,6 +81,7 @@
 #include "client/state/shown/effects_state.hpp"
 #include "client/state/shown/hud_widget_set.hpp"
 #include "client/state/shown/screen_flashes.hpp"
+#include "client/state/shown/sound_schedule.hpp"
 #include "client/updater/updater.hpp"
 #include "game/log_gate.hpp"
 #include "torvu-core/pool/handle.hpp"
@@ -404,6 +407,8 @@ class Game final : public torvu::PluginOf<Game> {
   void process_mouse_button_input(const torvu::MouseButton& button, bool pressed);
   // The bindings of one key or button name.
   void dispatch_bound_input_event(std::string_view name, bool pressed);
+  // Every held key let go, for a screen that takes the keyboard and its releases.
+  void let_go_of_held_keys();
   void on_drop_key_edge(bool pressed);
   // A fire click while drop or use is held, or while a dual reload waits for its hand: true when
   // it was such a chord (and must not fire).

@@ -32,11 +32,16 @@ struct ScheduledSound {
 
 inline constexpr game::usize kScheduledAudioCap = 256;
 
+// The debug line of `sound` scheduled at `now` (when debug logging is on for the queue's target).
+void log_scheduled(const ScheduledSound& sound, AudioInstant now);
+
 struct ScheduledAudio {
   std::vector<ScheduledSound> queue;
 
   // Appends `sound`; a full queue drops its oldest entry first. `now` only dates the debug line.
   void schedule(ScheduledSound sound, AudioInstant now = std::chrono::steady_clock::now());
+  // As `schedule`, for a sound whose debug line was written when it was asked for.
+  void take(ScheduledSound sound);
   // Starts every entry due at `now` or earlier (positional or 2D), removing it by moving the last
   // entry into its place.
   void fire_due(torvu::Graph& graph, SoundTracker& tracker, AudioInstant now);

@@ -32,5 +32,9 @@ inline constexpr game::usize kLandFileCount = 4;
 std::string_view land_file(game::usize index);
 // The head, chest (chest and stomach) or limb files of a hit zone.
 std::span<const std::string> flesh_hit_files(game::protocol::Hitbox zone);
+// How many bullet impact sounds a surface has, and the file of each:
+// "data/sounds/impacts/surface/<tag>_impact_bullet<variant + 1>.ogg".
+game::usize surface_impact_variants(game::SurfaceMaterial material);
+std::string surface_impact_sound_path(game::SurfaceMaterial material, game::usize variant);
 
 }  // namespace varlen::client

@@ -24,11 +24,8 @@ using BulletHole = FadingDecal;
 inline constexpr glm::vec3 kBulletHoleScale{0.035f, 0.002f, 0.035f};
 inline constexpr game::f32 kBulletHoleLife = 15.0f;
 
-// The decal colour of a surface (alpha 255), and how many impact sounds it has.
+// The decal colour of a surface (alpha 255).
 torvu::Color bullet_hole_colour(game::SurfaceMaterial material);
-game::usize surface_impact_variants(game::SurfaceMaterial material);
-// "data/sounds/impacts/surface/<tag>_impact_bullet<variant + 1>.ogg".
-std::string surface_impact_sound_path(game::SurfaceMaterial material, game::usize variant);
 // The decal's turn about the surface normal: a function of the hit point's bits alone.
 game::f32 bullet_hole_spin(glm::vec3 point);
 // +Y onto `normal` (unit), after the spin about the decal's own Y axis.

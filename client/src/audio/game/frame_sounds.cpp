@@ -1,5 +1,5 @@
-// The frame's game sounds: the requests the fire path, the tick, the message handlers and the
-// effects left in the sound cues, played once and cleared.
+// The frame's game sounds: the requests the message handlers, the tick and the effects left in
+// their sound cues, each played once, with the variants, delays and schedules the pass keeps.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 
 #include "client/audio/audio_gains.hpp"
 #include "client/audio/early_reflections.hpp"
+#include "client/audio/game/sound_picks.hpp"
 #include "client/audio/sfx_tables.hpp"
 #include "client/audio/sound_playback.hpp"
 #include "game/scene_util.hpp"
@@ -61,7 +62,7 @@ std::string_view surface_footstep(const SfxFrame& frame, const torvu::Graph& gra
   return files[i];
 }
 
-ShuffleBag& flesh_bag(SoundCues& cues, Hitbox zone) {
+ShuffleBag& flesh_bag(SoundSchedule& cues, Hitbox zone) {
   switch (zone) {
     case Hitbox::Head:
       return cues.took_head_hit_rr;
@@ -73,27 +74,55 @@ ShuffleBag& flesh_bag(SoundCues& cues, Hitbox zone) {
   }
 }
 
-std::string_view flesh_file(SoundCues& cues, Hitbox zone) {
+std::string_view flesh_file(SoundSchedule& cues, Hitbox zone) {
   const auto files = flesh_hit_files(zone);
   return files[flesh_bag(cues, zone).pick(files.size())];
 }
 
 f32 stem_gain(std::string_view path) { return audio_gain(sound_stem_of_path(path)); }
 
-// The bounces of grenades and dropped guns.
-void play_bounces(SoundCues& cues, torvu::Graph& graph, SoundTracker& tracker,
+// The bounces of grenades (the received ones, then those flown here) and of dropped guns.
+void play_bounces(const SfxFrame& cues, torvu::Graph& graph, SoundTracker& tracker,
                   const torvu::ResourceManager& resources) {
-  for (const glm::vec3& at : cues.pending_grenade_bounces)
-    play_3d(graph, tracker, resources, SoundClass::SurfaceImpact, kBounce, at);
-  cues.pending_grenade_bounces.clear();
-  for (const glm::vec3& at : cues.pending_ground_gun_impacts)
-    play_3d(graph, tracker, resources, SoundClass::SurfaceImpact, kBounce, at);
-  cues.pending_ground_gun_impacts.clear();
+  for (const std::vector<glm::vec3>* bounces :
+       {&cues.net.pending_grenade_bounces, &cues.tick.grenade_bounces, &cues.tick.pending_ground_gun_impacts})
+    for (const glm::vec3& at : *bounces) play_3d(graph, tracker, resources, SoundClass::SurfaceImpact, kBounce, at);
+}
+
+// The producers' new requests taken in: their delayed 2D sounds beside those counting down, the
+// effects' scheduled sounds after those already waiting, in the order asked, each variant picked
+// as it comes.
+void take_new_requests(SoundSchedule& schedule, const SfxFrame& cues, const torvu::ResourceManager& resources,
+                       AudioInstant now) {
+  for (const std::vector<Delayed2dSound>* delayed : {&cues.net.delayed_2d, &cues.tick.delayed_2d, &cues.fx.delayed_2d})
+    schedule.pending_delayed_2d_sounds.insert(schedule.pending_delayed_2d_sounds.end(), delayed->begin(),
+                                              delayed->end());
+  for (const ScheduledCue& cue : cues.fx.scheduled) {
+    if (!cue.pick) {
+      schedule.scheduled_audio.take(cue.sound);
+      continue;
+    }
+    ScheduledSound sound = cue.sound;
+    const std::string path = picked_file(schedule, *cue.pick);
+    sound.buffer = buffer(resources, path);
+    sound.gain *= stem_gain(path);
+    schedule.scheduled_audio.schedule(std::move(sound), now);
+  }
+}
+
+// The ragdolls' impacts and the casings' drops of this frame, in the order the effects met them.
+void play_picked(SoundSchedule& schedule, const FxSoundCues& fx, torvu::Graph& graph, SoundTracker& tracker,
+                 const torvu::ResourceManager& resources) {
+  for (const PickedSound& sound : fx.picked) {
+    const std::string path = picked_file(schedule, sound.pick);
+    spawn_3d(graph, tracker, sound.sound_class, buffer(resources, path), sound.at,
+             stem_gain(path) * sound.gain, 1.0);
+  }
 }
 
 // The delayed 2D sounds counted down by `dt`; a due entry makes way for the last one, which is
 // examined next.
-void play_due_delayed(SoundCues& cues, torvu::Graph& graph, SoundTracker& tracker,
+void play_due_delayed(SoundSchedule& cues, torvu::Graph& graph, SoundTracker& tracker,
                       const torvu::ResourceManager& resources, f32 dt) {
   for (usize i = 0; i < cues.pending_delayed_2d_sounds.size();) {
     auto& [delay, path, value] = cues.pending_delayed_2d_sounds[i];
@@ -113,33 +142,33 @@ void play_due_delayed(SoundCues& cues, torvu::Graph& graph, SoundTracker& tracke
 }
 
 // The player's own impact, the hit feedback, the hits taken and the flesh hits on others.
-void play_hit_feedback(SoundCues& cues, torvu::Graph& graph, SoundTracker& tracker,
-                       const torvu::ResourceManager& resources) {
-  if (std::exchange(cues.pending_impact_sound, false))
+void play_hit_feedback(SoundSchedule& schedule, const SfxFrame& cues, torvu::Graph& graph,
+                       SoundTracker& tracker, const torvu::ResourceManager& resources) {
+  const NetSoundCues& net = cues.net;
+  if (cues.tick.pending_impact_sound)
     (void)play_2d(graph, tracker, resources, SoundClass::Movement, "data/sounds/player/impact.ogg");
-  if (std::exchange(cues.pending_hit_confirm_sound, false)) {
+  if (net.pending_hit_confirm_sound) {
     const auto files = flesh_hit_files(Hitbox::Chest);
-    const std::string_view path = files[cues.hit_confirm_rr.pick(files.size())];
+    const std::string_view path = files[schedule.hit_confirm_rr.pick(files.size())];
     (void)spawn_2d(graph, tracker, SoundClass::Ui, buffer(resources, path), stem_gain(path) * 0.35f);
   }
-  if (std::exchange(cues.pending_headshot_sound, false))
+  if (net.pending_headshot_sound)
     (void)play_2d(graph, tracker, resources, SoundClass::Ui, "data/sounds/feedback/headshot_dink.ogg");
-  if (std::exchange(cues.pending_kill_confirm_sound, false))
+  if (net.pending_kill_confirm_sound)
     (void)play_2d(graph, tracker, resources, SoundClass::Ui, "data/sounds/feedback/kill_bass.ogg");
-  if (const auto zone = std::exchange(cues.pending_took_hit_sound, std::nullopt)) {
-    const std::string_view path = flesh_file(cues, *zone);
+  if (const auto zone = net.pending_took_hit_sound) {
+    const std::string_view path = flesh_file(schedule, *zone);
     (void)spawn_2d(graph, tracker, SoundClass::Ui, buffer(resources, path), stem_gain(path) * 0.9f);
   }
-  for (const auto& [at, zone] : cues.pending_bystander_flesh_impact) {
-    const std::string_view path = flesh_file(cues, zone);
+  for (const auto& [at, zone] : net.pending_bystander_flesh_impact) {
+    const std::string_view path = flesh_file(schedule, zone);
     spawn_3d(graph, tracker, SoundClass::SurfaceImpact, buffer(resources, path), at, stem_gain(path) * 0.6f,
              1.0);
   }
-  cues.pending_bystander_flesh_impact.clear();
 }
 
 // A loud positional sound with its early reflections from the surfaces around it.
-void play_with_echoes(AudioState& audio, SoundCues& cues, const SfxFrame& frame, torvu::Graph& graph,
+void play_with_echoes(AudioState& audio, SoundSchedule& cues, const SfxFrame& frame, torvu::Graph& graph,
                       const torvu::ResourceManager& resources, SoundClass value, std::string_view path, f32 gain,
                       glm::vec3 at, std::string_view tag) {
   auto sound = buffer(resources, path);
@@ -159,9 +188,9 @@ void play_remote(SoundTracker& tracker, torvu::Graph& graph, const torvu::Resour
     (void)spawn_2d(graph, tracker, value, std::move(sound), gain);
 }
 
-void play_remote_sounds(AudioState& audio, SoundCues& cues, const SfxFrame& frame, torvu::Graph& graph,
-                        const torvu::ResourceManager& resources, AudioInstant now) {
-  for (const auto& [at, sound, weapon_id, spatial] : cues.pending_remote_player_sounds) {
+void play_remote_sounds(AudioState& audio, SoundSchedule& cues, const NetSoundCues& net, const SfxFrame& frame,
+                        torvu::Graph& graph, const torvu::ResourceManager& resources, AudioInstant now) {
+  for (const auto& [at, sound, weapon_id, spatial] : net.pending_remote_player_sounds) {
     const WeaponType weapon = game::weapon_type_from_index(weapon_id).value_or(WeaponType::Knife);
     const auto play = [&](SoundClass value, std::string_view path, f32 gain) {
       play_remote(audio.sound_tracker, graph, resources, value, path, gain, at, spatial);
@@ -209,12 +238,11 @@ void play_remote_sounds(AudioState& audio, SoundCues& cues, const SfxFrame& fram
       case PlayerSoundType::WeaponPickup: play(SoundClass::Reload, "data/sounds/player/weapon_pickup.ogg", 0.25f); break;
     }
   }
-  cues.pending_remote_player_sounds.clear();
 }
 
-void play_grenade_detonations(AudioState& audio, SoundCues& cues, const SfxFrame& frame, torvu::Graph& graph,
-                              const torvu::ResourceManager& resources) {
-  for (const auto& [at, type] : cues.pending_grenade_sounds) {
+void play_grenade_detonations(AudioState& audio, SoundSchedule& cues, const FxSoundCues& fx, const SfxFrame& frame,
+                              torvu::Graph& graph, const torvu::ResourceManager& resources) {
+  for (const auto& [at, type] : fx.pending_grenade_sounds) {
     std::string_view path;
     f32 factor = 0.0f;
     switch (type) {
@@ -248,20 +276,25 @@ void play_grenade_detonations(AudioState& audio, SoundCues& cues, const SfxFrame
     play_with_echoes(audio, cues, frame, graph, resources, SoundClass::Grenade, path,
                      factor * audio_gain(sound_stem_of_path(path)), at, "grenade-er");
   }
-  cues.pending_grenade_sounds.clear();
 }
 
 }  // namespace frame_sounds_cpp
 
-void play_frame_sounds(AudioState& audio, SoundCues& cues, const SfxFrame& frame, torvu::Scene& scene,
+void play_frame_sounds(AudioState& audio, SoundSchedule& schedule, const SfxFrame& frame, torvu::Scene& scene,
                        const torvu::ResourceManager& resources, f32 dt) {
   using namespace frame_sounds_cpp;
   torvu::Graph& graph = scene.graph;
   SoundTracker& tracker = audio.sound_tracker;
+  const NetSoundCues& net = frame.net;
+  const TickSoundCues& tick = frame.tick;
+  const FxSoundCues& fx = frame.fx;
+  // Heard as the effects met them, before the frame's own occlusion is measured.
+  play_picked(schedule, fx, graph, tracker, resources);
   tracker.occlusion.clear();
+  take_new_requests(schedule, frame, resources, frame.clock());
 
   // 1. A new shot cuts off the last one of the same weapon; another weapon's keeps playing.
-  if (const auto shot = std::exchange(cues.pending_weapon_sound, std::nullopt)) {
+  if (const auto& shot = fx.pending_weapon_sound) {
     const auto [path, weapon] = *shot;
     if (audio.current_weapon_sound && audio.current_weapon_sound->first == weapon &&
         graph.try_get_node(audio.current_weapon_sound->second))
@@ -269,29 +302,28 @@ void play_frame_sounds(AudioState& audio, SoundCues& cues, const SfxFrame& frame
     const f32 gain = std::clamp(audio_gain(local_shot_gain_stem(weapon)) - 0.2f, 0.02f, 1.0f);
     audio.current_weapon_sound = std::pair{weapon, spawn_2d(graph, tracker, SoundClass::Gunshot, buffer(resources, path), gain)};
   }
-  // 2-3
-  if (const auto weapon = std::exchange(cues.pending_dryfire_sound, std::nullopt))
+  // 2-3. The dry fire's cooldown is the fire path's.
+  if (const auto& weapon = fx.pending_dryfire_sound)
     (void)play_2d(graph, tracker, resources, SoundClass::Ui,
                   game::is_pistol_class(*weapon) ? "data/sounds/weapons/dryfire_pistol.ogg"
                                                  : "data/sounds/weapons/dryfire_rifle.ogg");
-  if (cues.dryfire_cooldown > 0.0f) cues.dryfire_cooldown -= dt;
   // 4-5. The scope drops a moment after a sniper shot: its timer runs just before this pass.
-  if (std::exchange(cues.pending_zoom_sound, false))
+  if (tick.pending_zoom_sound)
     (void)play_2d(graph, tracker, resources, SoundClass::Ui, "data/sounds/weapons/zoom.ogg");
   // 6
-  play_bounces(cues, graph, tracker, resources);
+  play_bounces(frame, graph, tracker, resources);
   // 7
   update_bomb_beep(audio, frame.countdown, scene, resources, dt);
   // 8
-  play_due_delayed(cues, graph, tracker, resources, dt);
+  play_due_delayed(schedule, graph, tracker, resources, dt);
   // 9-10
-  if (std::exchange(cues.pending_jump_sound, false)) {
+  if (tick.pending_jump_sound) {
     (void)play_2d(graph, tracker, resources, SoundClass::Movement, "data/sounds/player/jump.ogg");
     frame.tell_server(PlayerSoundType::Jump);
   }
-  if (const auto speed = std::exchange(cues.pending_land_sound, std::nullopt)) {
+  if (const auto& speed = tick.pending_land_sound) {
     audio.last_land_sound_time = frame.elapsed_time;
-    const std::string_view path = land_file(cues.land_index.pick(kLandFileCount));
+    const std::string_view path = land_file(schedule.land_index.pick(kLandFileCount));
     const f32 t = std::clamp((*speed - 2.5f) / 17.5f, 0.0f, 1.0f) * 0.75f + 0.25f;
     (void)spawn_2d(graph, tracker, SoundClass::Movement, buffer(resources, path), stem_gain(path) * kMinus2Db * t);
     frame.tell_server(PlayerSoundType::Land);
@@ -306,36 +338,35 @@ void play_frame_sounds(AudioState& audio, SoundCues& cues, const SfxFrame& frame
     const f32 speed = std::sqrt(v.x * v.x + v.z * v.z);
     if (changed && frame.spectator_mode == SpectatorMode::None && s.health.get() > 0.0f && s.is_grounded && speed > 1.0f) {
       const std::string_view path =
-          surface_footstep(frame, graph, s.position.vec(), cues.footstep_index);
+          surface_footstep(frame, graph, s.position.vec(), schedule.footstep_index);
       const f32 loudness = std::min(speed / 12.0f, 1.5f);
       (void)spawn_2d(graph, tracker, SoundClass::Footstep, buffer(resources, path), 0.3f * loudness * loudness);
       frame.tell_server(speed < 4.325f ? PlayerSoundType::FootstepWalk : PlayerSoundType::Footstep);
     }
   }
   // 12-17
-  play_hit_feedback(cues, graph, tracker, resources);
+  play_hit_feedback(schedule, frame, graph, tracker, resources);
   // 18-19
-  if (std::exchange(cues.pending_bomb_plant_sound, false))
+  if (net.pending_bomb_plant_sound)
     play_3d(graph, tracker, resources, SoundClass::Bomb, "data/sounds/bomb/c4_plant.ogg", frame.countdown.bomb.position);
-  if (const auto at = std::exchange(cues.pending_bomb_defuse_sound, std::nullopt))
+  if (const auto& at = net.pending_bomb_defuse_sound)
     play_3d(graph, tracker, resources, SoundClass::Bomb, "data/sounds/bomb/c4_disarmed.ogg", vec(*at));
-  if (const auto at = std::exchange(cues.pending_bomb_plant_start_sound, std::nullopt))
+  if (const auto& at = net.pending_bomb_plant_start_sound)
     play_3d(graph, tracker, resources, SoundClass::Bomb, "data/sounds/bomb/c4_click.ogg", vec(*at));
-  if (const auto at = std::exchange(cues.pending_bomb_defuse_start_sound, std::nullopt))
+  if (const auto& at = net.pending_bomb_defuse_start_sound)
     play_3d(graph, tracker, resources, SoundClass::Bomb, "data/sounds/bomb/c4_disarm.ogg", vec(*at));
-  for (const glm::vec3& at : cues.pending_knife_wall_hits)
+  for (const glm::vec3& at : fx.pending_knife_wall_hits)
     play_3d(graph, tracker, resources, SoundClass::SurfaceImpact, "data/sounds/weapons/knife_hitwall1.ogg", at);
-  cues.pending_knife_wall_hits.clear();
   // 20-21
-  if (const auto at = std::exchange(cues.pending_bomb_explode_sound, std::nullopt)) {
-    play_with_echoes(audio, cues, frame, graph, resources, SoundClass::BombExplode, "data/sounds/bomb/c4_explode1.ogg",
-                     2.0f * audio_gain("c4_explode1"), vec(*at), "bomb-er");
+  if (const auto& at = net.pending_bomb_explode_sound) {
+    play_with_echoes(audio, schedule, frame, graph, resources, SoundClass::BombExplode,
+                     "data/sounds/bomb/c4_explode1.ogg", 2.0f * audio_gain("c4_explode1"), vec(*at), "bomb-er");
   }
-  play_grenade_detonations(audio, cues, frame, graph, resources);
+  play_grenade_detonations(audio, schedule, fx, frame, graph, resources);
   // 22-23
   const AudioInstant now = frame.clock();
-  cues.scheduled_audio.fire_due(graph, tracker, now);
-  play_remote_sounds(audio, cues, frame, graph, resources, now);
+  schedule.scheduled_audio.fire_due(graph, tracker, now);
+  play_remote_sounds(audio, schedule, net, frame, graph, resources, now);
 }
 
 }  // namespace varlen::client

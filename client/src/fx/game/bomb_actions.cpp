@@ -170,12 +170,12 @@ bool in_defuse_position(const BombTracking& bomb, game::Team local_team, const g
 
 // The server is authoritative: the request goes five times without acknowledgement and the bomb
 // leaves the local inventory at once.
-void throw_bomb(ServerLink network, SoundCues& cues, game::WeaponInventory& inventory) {
+void throw_bomb(ServerLink network, FxSoundCues& cues, game::WeaponInventory& inventory) {
   if (network.connected()) {
     for (int i = 0; i < 5; ++i) network.send(proto::ClientMessage{proto::ClientMessage::ThrowBomb{}});
     network.send(proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::GrenadeThrow}});
   }
-  cues.pending_delayed_2d_sounds.emplace_back(0.0f, "data/sounds/grenades/throw.ogg", SoundClass::Reload);
+  cues.delayed_2d.emplace_back(0.0f, "data/sounds/grenades/throw.ogg", SoundClass::Reload);
   if (const auto type = game::utility_type_of_slot(inventory.current_slot)) {
     const auto found = std::ranges::find_if(inventory.utility, [&](const game::Weapon& w) { return w.type() == *type; });
     if (found != inventory.utility.end()) inventory.utility.erase(found);

@@ -130,7 +130,7 @@ void molotov(EffectsState& effects, SoundLink sounds, ScenarioLink observer, tor
 
 }  // namespace detonations_cpp
 
-void show_detonation(EffectsState& effects, SoundCues& cues, SoundLink sounds, ScenarioLink observer,
+void show_detonation(EffectsState& effects, FxSoundCues& cues, SoundLink sounds, ScenarioLink observer,
                      torvu::Graph& graph, WeaponType type, glm::vec3 point,
                      game::log::LogGate& lines, game::log::GateClock::time_point now) {
   using namespace detonations_cpp;

@@ -14,7 +14,6 @@
 #include "game/glass.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
-#include "torvu-core/panic.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/scene.hpp"
 #include "torvu-resource/manager.hpp"
@@ -22,6 +21,7 @@
 namespace varlen::client {
 
 using game::f32;
+using game::usize;
 using game::WeaponType;
 using NodeHandle = torvu::Handle<torvu::Node>;
 
@@ -68,37 +68,10 @@ void shatter(EffectsState& effects, SoundLink sounds, game::GlassRegistry& regis
                  glass::pane_point(*pane, pending.impact_local_xy));
 }
 
-ShuffleBag& shell_bank(SoundCues& cues, WeaponType weapon, std::string_view& family) {
-  switch (weapon) {
-    case WeaponType::Pistol:
-    case WeaponType::SMG:
-      family = "small";
-      return cues.shell_hit_rr_small;
-    case WeaponType::BigPistol:
-    case WeaponType::Rifle:
-      family = "rifle";
-      return cues.shell_hit_rr_rifle;
-    case WeaponType::Shotgun:
-      family = "shotgun";
-      return cues.shell_hit_rr_shotgun;
-    case WeaponType::Sniper:
-      family = "sniper";
-      return cues.shell_hit_rr_sniper;
-    default:
-      torvu::panic(fmt::format("internal error: entered unreachable code: shell_eject::spawn returns None for "
-                               "non-firing weapons, so no Shell with weapon_type {} should exist",
-                               static_cast<int>(weapon)));
-  }
-}
-
-void play_shell_drops(SoundCues& cues, SoundLink sounds, const std::vector<ShellContact>& contacts) {
-  for (const ShellContact& contact : contacts) {
-    std::string_view family;
-    ShuffleBag& bag = shell_bank(cues, contact.weapon_type, family);
-    const std::string path = fmt::format("data/sounds/weapons/shell_{}_{}.ogg", family, bag.pick(5) + 1);
-    const f32 gain = SoundLink::loudness(path) * kShellGain * (contact.is_local ? 0.5f : 1.0f);
-    sounds.play_3d_at(SoundClass::SurfaceImpact, path, contact.point, gain, 1.0);
-  }
+void play_shell_drops(FxSoundCues& cues, const std::vector<ShellContact>& contacts) {
+  for (const ShellContact& contact : contacts)
+    cues.picked.push_back(PickedSound{ShellDropPick{contact.weapon_type}, SoundClass::SurfaceImpact, contact.point,
+                                      kShellGain * (contact.is_local ? 0.5f : 1.0f)});
 }
 
 }  // namespace frame_effects_cpp
@@ -161,7 +134,7 @@ void update_smoke_blast_and_fire(EffectsState& effects, SoundLink sounds, const 
   for (const glm::vec3 p : ticks) sounds.play_3d(SoundClass::Grenade, kFireTick, p);
 }
 
-void age_shot_effects(EffectsState& effects, SoundCues& cues, SoundLink sounds, torvu::Scene& scene, f32 dt) {
+void age_shot_effects(EffectsState& effects, FxSoundCues& cues, torvu::Scene& scene, f32 dt) {
   using namespace frame_effects_cpp;
   torvu::Graph& graph = scene.graph;
   age_all(effects.muzzle_flashes, [&](MuzzleFlash& f) { return step_muzzle_flash(graph, f, dt); });
@@ -174,7 +147,7 @@ void age_shot_effects(EffectsState& effects, SoundCues& cues, SoundLink sounds, 
     if (contact) contacts.push_back(*contact);
     return live;
   });
-  play_shell_drops(cues, sounds, contacts);
+  play_shell_drops(cues, contacts);
   age_all(effects.bullet_holes, [&](BulletHole& h) { return step_bullet_hole(graph, h, dt); });
   age_all(effects.char_patches, [&](CharPatch& p) { return step_char_patch(graph, p, dt); });
 }

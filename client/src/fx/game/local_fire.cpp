@@ -105,14 +105,14 @@ void start_bomb_windup(const LocalFireRecords& records, const LocalFireView& vie
 
 // A weapon that may not fire yet: an empty gun clicks (at most every 0.25 s), told to the others.
 // Returns whether the trigger is to be latched.
-bool dry_fire(const LocalFireRecords& records, ServerLink network, const game::Weapon& weapon, bool cooled) {
+bool dry_fire(const LocalFireRecords& records, LocalFireView& view, const game::Weapon& weapon, bool cooled) {
   const WeaponType type = weapon.type();
   if (weapon.ammo != 0 || weapon.is_reloading || !cooled || type == WeaponType::Knife ||
-      game::is_grenade(type) || !(records.cues.dryfire_cooldown <= 0.0f))
+      game::is_grenade(type) || !(view.dryfire_cooldown <= 0.0f))
     return false;
   records.cues.pending_dryfire_sound = type;
-  records.cues.dryfire_cooldown = 0.25f;
-  send_sound(network, proto::PlayerSoundType::DryFire);
+  view.dryfire_cooldown = 0.25f;
+  send_sound(view.network, proto::PlayerSoundType::DryFire);
   return !weapon.def().is_automatic;
 }
 
@@ -140,7 +140,7 @@ void show_shot_in_hand(const LocalFireRecords& records, const LocalFireView& vie
 void start_grenade_cook(const LocalFireRecords& records, const LocalFireView& view, WeaponType type) {
   std::optional<CookingGrenade>& cooking = records.held_grenades.cooking_grenade;
   if (cooking) return;
-  records.cues.pending_delayed_2d_sounds.emplace_back(0.0f, kPinPull, SoundClass::Reload);
+  records.cues.delayed_2d.emplace_back(0.0f, kPinPull, SoundClass::Reload);
   send_sound(view.network, proto::PlayerSoundType::PinPull);
   view.network.send(proto::ClientMessage{proto::ClientMessage::StartCookGrenade{game::weapon_index(type)}});
   cooking = CookingGrenade{0.0f, type, view.input.fire, view.input.secondary_fire};
@@ -280,7 +280,7 @@ TriggerPull attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& 
 
   const bool cooled = weapon.fire_cooldown <= 0.0f && weapon.switch_cooldown <= 0.0f;
   if (weapon.is_reloading || !cooled || (weapon.ammo == 0 && type != WeaponType::Knife)) {
-    if (dry_fire(records, view.network, weapon, cooled)) latch();
+    if (dry_fire(records, view, weapon, cooled)) latch();
     return pull;
   }
   if (!weapon.fire()) return pull;
@@ -316,6 +316,10 @@ TriggerPull attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& 
   request_shot(records, view, hand, type, eye, forward, seed);
   if (type == WeaponType::Shotgun) queue_pellets(records, view, scene, row, muzzle, eye, forward, seed, spread, range);
   return pull;
+}
+
+void cool_dry_fire(ShotRequests& shots, f32 dt) {
+  if (shots.dryfire_cooldown > 0.0f) shots.dryfire_cooldown -= dt;
 }
 
 }  // namespace varlen::client

@@ -101,26 +101,15 @@ void clean_up_after_departures(RemotePlayers& remote, torvu::Scene& scene) {
   std::erase_if(remote.player_outlines, [&](const auto& entry) { return !present(entry.first); });
 }
 
-std::string_view impact_file(SoundCues& cues, ImpactBank bank) {
-  static constexpr std::string_view kChest[] = {
-      "data/sounds/impacts/ragdoll_chest1.ogg", "data/sounds/impacts/ragdoll_chest2.ogg",
-      "data/sounds/impacts/ragdoll_chest3.ogg", "data/sounds/impacts/ragdoll_chest4.ogg",
-      "data/sounds/impacts/ragdoll_chest5.ogg"};
-  static constexpr std::string_view kHead[] = {"data/sounds/impacts/ragdoll_head1.ogg",
-                                               "data/sounds/impacts/ragdoll_head2.ogg",
-                                               "data/sounds/impacts/ragdoll_head3.ogg"};
-  static constexpr std::string_view kLimb[] = {
-      "data/sounds/impacts/ragdoll_limb1.ogg", "data/sounds/impacts/ragdoll_limb2.ogg",
-      "data/sounds/impacts/ragdoll_limb3.ogg", "data/sounds/impacts/ragdoll_limb4.ogg",
-      "data/sounds/impacts/ragdoll_limb5.ogg", "data/sounds/impacts/ragdoll_limb6.ogg"};
+RagdollImpactPick::Part impact_part(ImpactBank bank) {
   switch (bank) {
     case ImpactBank::Chest:
-      return kChest[cues.chest_impact_rr.pick(std::size(kChest))];
+      return RagdollImpactPick::Part::Chest;
     case ImpactBank::Head:
-      return kHead[cues.head_impact_rr.pick(std::size(kHead))];
+      return RagdollImpactPick::Part::Head;
     case ImpactBank::Limb: break;
   }
-  return kLimb[cues.limb_impact_rr.pick(std::size(kLimb))];
+  return RagdollImpactPick::Part::Limb;
 }
 
 void run_ragdolls(RemotePlayers& remote, const RemoteCharacterFrame& f, torvu::Scene& scene, f32 dt) {
@@ -143,8 +132,8 @@ void run_ragdolls(RemotePlayers& remote, const RemoteCharacterFrame& f, torvu::S
     VLOG_INFO_GATED(f.diagnostic_lines, "Ragdoll impact", f.clock(), kRemoteCharTarget,
                     "Ragdoll impact: bank={} gain={:.2f} pos=[{:.1f},{:.1f},{:.1f}]", impact_bank_name(impact.bank),
                     impact.gain, impact.position.x, impact.position.y, impact.position.z);
-    const std::string_view file = impact_file(f.cues, impact.bank);
-    f.sounds.play_3d_at(SoundClass::Movement, file, impact.position, SoundLink::loudness(file) * impact.gain, 1.0);
+    f.cues.picked.push_back(
+        PickedSound{RagdollImpactPick{impact_part(impact.bank)}, SoundClass::Movement, impact.position, impact.gain});
   }
   if (f.test_player)
     for (const Ragdoll* r : live)

@@ -2,7 +2,6 @@
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
 #include <glm/geometric.hpp>
 
 #include "client/fx/game/remote_characters.hpp"
@@ -51,18 +50,19 @@ glm::vec3 global_position(const torvu::Graph& graph, NodeHandle node) {
 
 glm::vec3 listener_position(torvu::Graph& graph) { return graph.sound_context.native().state()->listener.position; }
 
-// A sound `delay` seconds from `now`; a delay that is not a finite non-negative number is dropped.
-void schedule_after(SoundCues& cues, ScheduledSound sound, Instant now, f32 delay) {
+// A sound `delay` seconds from `now`, its file picked by `pick` when it has one; a delay that is
+// not a finite non-negative number is dropped.
+void schedule_after(FxSoundCues& cues, ScheduledSound sound, std::optional<SoundPick> pick, Instant now, f32 delay) {
   if (!std::isfinite(delay) || delay < 0.0f || !finite(sound.position)) return;
   sound.play_at = now + std::chrono::duration_cast<Instant::duration>(std::chrono::duration<f64>(delay));
-  cues.scheduled_audio.schedule(std::move(sound), now);
+  ask_scheduled(cues, ScheduledCue{std::move(sound), pick}, now);
 }
 
 Res<torvu::sound::SoundBuffer> buffer_of(const torvu::ResourceManager& resources, std::string_view path) {
   return resources.request<torvu::sound::SoundBuffer>(std::string(path));
 }
 
-void schedule_flyby(const RemoteShotFrame& frame, torvu::Scene& scene, const torvu::ResourceManager& resources, PlayerId shooter,
+void schedule_flyby(const RemoteShotFrame& frame, torvu::Scene& scene, PlayerId shooter,
                     u8 weapon_id, glm::vec3 p, std::span<const glm::vec3> rays, glm::vec3 listener) {
   const f32 speed = remote_bullet_speed(weapon_id);
   const auto flyby = find_flyby(p, rays, listener, speed,
@@ -84,23 +84,18 @@ void schedule_flyby(const RemoteShotFrame& frame, torvu::Scene& scene, const tor
   }
   const Instant now = frame.clock();
   if (crack) {
-    const std::string path =
-        fmt::format("data/sounds/flyby/crack_{}.ogg", frame.cues.crack_rr.pick(3) + 1);
     const FlybyVoice v = crack_voice(*flyby, speed);
     schedule_after(frame.cues,
-                   ScheduledSound{{}, flyby->closest, SoundClass::FlybyCrack, buffer_of(resources, path),
-                                  v.gain * SoundLink::loudness(path), v.pitch, true, "crack"},
-                   now, flyby->delay);
+                   ScheduledSound{{}, flyby->closest, SoundClass::FlybyCrack, {}, v.gain, v.pitch, true, "crack"},
+                   FlybyPick{true}, now, flyby->delay);
     VLOG_INFO_GATED(frame.server_lines, "[FLYBY] CRACK", now, kRemoteShotsTarget, "[FLYBY] CRACK shooter={} miss={:.2f}m t*={:.1f}m delay={:.3f}s", shooter.value,
               flyby->miss, flyby->t_star, flyby->delay);
   }
-  const std::string path = fmt::format("data/sounds/flyby/whiz_{}.ogg", frame.cues.whiz_rr.pick(4) + 1);
   const FlybyVoice v = whiz_voice(*flyby, speed);
   schedule_after(frame.cues,
-                 ScheduledSound{{}, flyby->closest, SoundClass::FlybyWhiz, buffer_of(resources, path),
-                                v.gain * SoundLink::loudness(path), v.pitch, true,
+                 ScheduledSound{{}, flyby->closest, SoundClass::FlybyWhiz, {}, v.gain, v.pitch, true,
                                 crack ? "whiz-layered" : "whiz"},
-                 now, flyby->delay);
+                 FlybyPick{false}, now, flyby->delay);
   if (!crack)
     VLOG_INFO_GATED(frame.server_lines, "[FLYBY] WHIZ", now, kRemoteShotsTarget, "[FLYBY] WHIZ shooter={} miss={:.2f}m t*={:.1f}m delay={:.3f}s", shooter.value,
               flyby->miss, flyby->t_star, flyby->delay);
@@ -115,10 +110,13 @@ void schedule_report(const RemoteShotFrame& frame, torvu::Scene& scene, const to
   if (!std::isfinite(delay)) return;
   const auto buffer = buffer_of(resources, *path);
   const f32 gain = kReportGain * SoundLink::loudness(*path);
-  schedule_after(frame.cues, ScheduledSound{{}, p, SoundClass::RemoteGunshot, buffer, gain, 1.0, true, "thump"}, now, delay);
+  schedule_after(frame.cues, ScheduledSound{{}, p, SoundClass::RemoteGunshot, buffer, gain, 1.0, true, "thump"},
+                 std::nullopt, now, delay);
   const Instant at = now + std::chrono::duration_cast<Instant::duration>(std::chrono::duration<f64>(delay));
-  schedule_for_source(frame.cues.scheduled_audio, scene.graph, frame.surfaces, at, buffer, p,
-                      listener, gain, "thump-er");
+  // The reflections as the schedule would take them, with their debug lines; asked in their order.
+  ScheduledAudio echoes;
+  schedule_for_source(echoes, scene.graph, frame.surfaces, at, buffer, p, listener, gain, "thump-er");
+  for (ScheduledSound& echo : echoes.queue) frame.cues.scheduled.push_back(ScheduledCue{std::move(echo), std::nullopt});
 }
 
 using RemoteShot = std::tuple<PlayerId, u8, u32, f32, glm::vec3, glm::vec3, u8>;
@@ -189,7 +187,7 @@ void dress_remote_shot(RemotePlayers& remote, const RemoteShotFrame& frame, torv
       weapon_id == static_cast<u8>(WeaponType::Shotgun)
           ? game::shotgun_pellet_directions(direction, game::shotgun_pellet_count(), seed, spread)
           : std::vector<glm::vec3>{direction};
-  schedule_flyby(frame, scene, resources, shooter, weapon_id, p, rays, listener);
+  schedule_flyby(frame, scene, shooter, weapon_id, p, rays, listener);
   schedule_report(frame, scene, resources, weapon_id, p, listener);
 
   const bool shotgun = weapon == WeaponType::Shotgun && known;

@@ -9,10 +9,8 @@
 #include "client/fx/impact_vfx.hpp"
 #include "client/fx/muzzle_flash.hpp"
 #include "client/fx/shell_eject.hpp"
-#include "client/state/shown/sound_link.hpp"
 #include "torvu-impl/scene/scene.hpp"
 #include "torvu-impl/scene/sound/context.hpp"
-#include "torvu-resource/manager.hpp"
 #include "torvu-sound/context.hpp"
 
 namespace varlen::client {
@@ -58,40 +56,12 @@ void launch_queued_shells(EffectsState& effects, torvu::Scene& scene) {
   effects.pending_shells.clear();
 }
 
-ShuffleBag& surface_bank(SoundCues& cues, game::SurfaceMaterial material) {
-  using M = game::SurfaceMaterial;
-  switch (material) {
-    case M::Concrete:
-      return cues.surface_impact_rr_concrete;
-    case M::Dirt:
-      return cues.surface_impact_rr_dirt;
-    case M::Wood:
-      return cues.surface_impact_rr_wood;
-    case M::Glass:
-      return cues.surface_impact_rr_glass;
-    case M::Metal:
-      return cues.surface_impact_rr_metal;
-    case M::Steel:
-      return cues.surface_impact_rr_steel;
-    case M::Tile:
-      return cues.surface_impact_rr_tile;
-    case M::Carpet:
-      return cues.surface_impact_rr_carpet;
-    case M::Sand:
-      return cues.surface_impact_rr_sand;
-    case M::Mud:
-      return cues.surface_impact_rr_mud;
-    case M::Grass:
-      return cues.surface_impact_rr_grass;
-    case M::Foliage:
-      return cues.surface_impact_rr_foliage;
-    case M::Cardboard: break;
-  }
-  return cues.surface_impact_rr_cardboard;
+void ask_scheduled(FxSoundCues& cues, ScheduledCue cue, AudioInstant now) {
+  if (!cue.pick) log_scheduled(cue.sound, now);
+  cues.scheduled.push_back(std::move(cue));
 }
 
-void launch_queued_impacts(EffectsState& effects, SoundCues& cues, const ImpactLaunch& launch, torvu::Scene& scene,
-                           const torvu::ResourceManager& resources) {
+void launch_queued_impacts(EffectsState& effects, FxSoundCues& cues, const ImpactLaunch& launch, torvu::Scene& scene) {
   if (effects.pending_impact_particles.empty()) return;
   torvu::Graph& graph = scene.graph;
   const glm::vec3 listener = graph.sound_context.native().state()->listener.position;
@@ -106,18 +76,16 @@ void launch_queued_impacts(EffectsState& effects, SoundCues& cues, const ImpactL
     effects.impact_clusters.push_back(impact_vfx::spawn(graph, point, impact_profile(material),
                                                      impact_seed(point, launch.game_tick), texture, n, launch.sun_dir));
     effects.bullet_holes.push_back(spawn_bullet_hole(graph, point, n, bullet_hole_colour(material)));
-    const std::string path = surface_impact_sound_path(material, surface_bank(cues, material).pick(
-                                                                     surface_impact_variants(material)));
     const auto now = launch.clock();
     ScheduledSound sound{now + std::chrono::duration_cast<AudioInstant::duration>(std::chrono::duration<f64>(travel)),
                          point,
                          SoundClass::SurfaceImpact,
-                         resources.request<torvu::sound::SoundBuffer>(path),
-                         SoundLink::loudness(path),
+                         {},
+                         1.0f,
                          1.0,
                          true,
                          "surface_impact"};
-    cues.scheduled_audio.schedule(std::move(sound), now);
+    ask_scheduled(cues, ScheduledCue{std::move(sound), SurfaceImpactPick{material}}, now);
     if (launch.observer) launch.observer.record(SurfaceImpact{std::string(game::surface_material_tag(material))});
   }
   effects.pending_impact_particles.clear();

@@ -9,7 +9,7 @@
 #include "client/net/game/snapshot_messages.hpp"
 #include "client/net/message_check.hpp"
 #include "client/state/connection/connection_state.hpp"
-#include "client/state/queues/sound_cues.hpp"
+#include "client/state/queues/net_sound_cues.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/run/scenario_harness.hpp"
@@ -55,7 +55,7 @@ void raise_bomb_tick(BombTracking& bomb, const RemoteInterpState& interp, const 
 
 using namespace game_net_bomb_detail;
 
-void handle_bomb_state_update(BombTracking& bomb, SoundCues& sound_cues,
+void handle_bomb_state_update(BombTracking& bomb, NetSoundCues& sound_cues,
                               const match_events::PlayerLookup& players, const RemoteInterpState& interp,
                               const join::ServerWarningGate& warn, game::Tick tick,
                               const game::protocol::BombState& next) {
@@ -70,7 +70,7 @@ void handle_bomb_state_update(BombTracking& bomb, SoundCues& sound_cues,
   bomb.bomb_state = next;
 }
 
-void handle_bomb_planted(BombTracking& bomb, SoundCues& sound_cues,
+void handle_bomb_planted(BombTracking& bomb, NetSoundCues& sound_cues,
                          ScenarioHarness& harness, const RemoteInterpState& interp,
                          const join::ServerWarningGate& warn, const server_msg::BombPlanted& m) {
   VLOG_SERVER_INFO(warn, 0, kBombTarget, "Bomb planted by player {} ({}) at ({:.1f}, {:.1f}, {:.1f})", m.planted_by.value,
@@ -85,7 +85,7 @@ void handle_bomb_planted(BombTracking& bomb, SoundCues& sound_cues,
   sound_cues.pending_bomb_plant_sound = true;
 }
 
-void handle_bomb_defused(BombTracking& bomb, SoundCues& sound_cues,
+void handle_bomb_defused(BombTracking& bomb, NetSoundCues& sound_cues,
                          ScenarioHarness& harness, const RemoteInterpState& interp,
                          const join::ServerWarningGate& warn, const server_msg::BombDefused& m) {
   VLOG_SERVER_INFO(warn, 0, kBombTarget, "Bomb defused by player {}", m.defused_by.value);
@@ -96,7 +96,7 @@ void handle_bomb_defused(BombTracking& bomb, SoundCues& sound_cues,
   sound_cues.pending_bomb_defuse_sound = point(where);
 }
 
-void handle_bomb_exploded(BombTracking& bomb, SoundCues& sound_cues, const RemoteInterpState& interp,
+void handle_bomb_exploded(BombTracking& bomb, NetSoundCues& sound_cues, const RemoteInterpState& interp,
                           const join::ServerWarningGate& warn, const server_msg::BombExploded& m) {
   VLOG_SERVER_INFO(warn, 0, kBombTarget, "Bomb exploded at ({:.1f}, {:.1f}, {:.1f})", m.position.x, m.position.y,
             m.position.z);

@@ -17,7 +17,7 @@
 #include "client/state/match/match_notices.hpp"
 #include "client/state/match/player_tallies.hpp"
 #include "client/state/player_controller.hpp"
-#include "client/state/queues/sound_cues.hpp"
+#include "client/state/queues/net_sound_cues.hpp"
 #include "client/state/received/ground_weapons.hpp"
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
@@ -197,7 +197,7 @@ void push_kill_feed_line(MatchNotices& notices, const match_events::PlayerLookup
 
 using namespace game_net_player_detail;
 
-void handle_player_hit(PlayerTallies& tallies, MatchNotices& notices, SoundCues& sound_cues,
+void handle_player_hit(PlayerTallies& tallies, MatchNotices& notices, NetSoundCues& sound_cues,
                        EffectsState& effects, PlayerController& player, ScenarioHarness& harness,
                        const match_events::PlayerLookup& players, u64 game_tick,
                        const join::ServerWarningGate& warn, const server_msg::PlayerDamaged& m) {
@@ -265,7 +265,7 @@ void handle_player_hit(PlayerTallies& tallies, MatchNotices& notices, SoundCues&
 
 std::optional<DeathCameraStart> handle_player_died(
     PeerRoster& roster, RemotePlayers& remote, MatchNotices& notices, PlayerTallies& tallies,
-    PlayerController& player, ScreenFlashes& flashes, ServerCorrection& correction, SoundCues& sound_cues,
+    PlayerController& player, ScreenFlashes& flashes, ServerCorrection& correction, NetSoundCues& sound_cues,
     ScenarioHarness& harness, const ConnectionState& connection, const std::string& local_name, u64 game_tick,
     const join::ServerWarningGate& warn, const server_msg::PlayerDied& m) {
   const match_events::PlayerLookup players{connection, remote, roster, local_name, player.state};
@@ -291,7 +291,6 @@ std::optional<DeathCameraStart> handle_player_died(
     game::PlayerState& s = player.state;
     s.is_alive = false;
     ++tallies.my_deaths;
-    sound_cues.pending_zoom_sound = false;
     push_combat_event(tallies, game_tick, CombatEventType::Death,
                       m.killer_id ? killer_name : std::string("world"), weapon, std::string(), 0.0f);
     if (by_bomb) flashes.bomb_death_flash_timer = kBombDeathFlash;
@@ -370,7 +369,7 @@ void handle_shot_fired(RemotePlayers& remote, BotState& bots, const ConnectionSt
                                         game_tick);
 }
 
-void handle_player_sound(SoundCues& sound_cues, BotState& bots, const RemotePlayers& remote,
+void handle_player_sound(NetSoundCues& sound_cues, BotState& bots, const RemotePlayers& remote,
                          const Spectating& spectating, const ConnectionState& connection,
                          const ScenarioHarness& harness, u64 game_tick, const server_msg::PlayerSound& m) {
   if (match_events::is_local(connection, m.player_id)) return;
@@ -388,7 +387,7 @@ void handle_weapon_dropped(ScenarioHarness& harness, const server_msg::WeaponDro
     ScenarioLink(harness).record(GroundGunAppeared{std::string(game::weapon_type_name(*type))});
 }
 
-void handle_weapon_picked_up(GroundWeapons& ground, game::WeaponInventory& weapons, SoundCues& sound_cues,
+void handle_weapon_picked_up(GroundWeapons& ground, game::WeaponInventory& weapons, NetSoundCues& sound_cues,
                              const Spectating& spectating, const match_events::PlayerLookup& players,
                              const server_msg::WeaponPickedUp& m) {
   std::erase_if(ground.latest_dropped_weapons,
@@ -404,11 +403,11 @@ void handle_weapon_picked_up(GroundWeapons& ground, game::WeaponInventory& weapo
   if (weapons.current_slot != slot) ground.pending_pickup_select = slot;
 }
 
-void emit_pickup_sound(SoundCues& sound_cues, const Spectating& spectating,
+void emit_pickup_sound(NetSoundCues& sound_cues, const Spectating& spectating,
                        const match_events::PlayerLookup& players, PlayerId id,
                        std::optional<glm::vec3> position) {
   if (match_events::is_local(players.connection, id)) {
-    sound_cues.pending_delayed_2d_sounds.emplace_back(0.0f, kPickupSound, SoundClass::Reload);
+    sound_cues.delayed_2d.emplace_back(0.0f, kPickupSound, SoundClass::Reload);
     return;
   }
   if (!position) position = match_events::player_position(players, id);

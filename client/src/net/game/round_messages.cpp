@@ -17,7 +17,6 @@
 #include "client/state/match/match_notices.hpp"
 #include "client/state/match/match_status.hpp"
 #include "client/state/match/player_tallies.hpp"
-#include "client/state/queues/sound_cues.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/peer_text.hpp"
 #include "client/state/received/remote_interp_state.hpp"
@@ -40,25 +39,15 @@ namespace proto = game::protocol;
 constexpr std::string_view kRoundTarget = "client::game_net_round";
 constexpr f32 kBonusBannerSeconds = 8.0f;
 
-// The effects queued for the round that ended, and its one-shot sounds.
-void clear_round_queues(EffectsState& effects, SoundCues& sound_cues, RemotePlayers& remote, BotState& bots,
-                        GrenadeState& grenade) {
+// The effects queued for the round that ended (its sounds are the frame's to drop).
+void clear_round_queues(EffectsState& effects, RemotePlayers& remote, BotState& bots, GrenadeState& grenade) {
   effects.pending_muzzle_flash.reset();
-  sound_cues.pending_weapon_sound.reset();
   effects.pending_tracers.clear();
-  sound_cues.pending_delayed_2d_sounds.clear();
-  sound_cues.pending_remote_player_sounds.clear();
   remote.pending_remote_shots.clear();
   bots.bot_recent_sounds.clear();
-  sound_cues.scheduled_audio.queue.clear();
   effects.pending_impact_particles.clear();
-  sound_cues.pending_knife_wall_hits.clear();
   effects.pending_blood_vfx.clear();
   grenade.pending_server_detonations.clear();
-  sound_cues.pending_grenade_sounds.clear();
-  sound_cues.pending_grenade_bounces.clear();
-  sound_cues.pending_ground_gun_impacts.clear();
-  sound_cues.pending_bystander_flesh_impact.clear();
 }
 
 std::string bonus_banner(const std::vector<std::pair<proto::MoneyReason, i32>>& bonuses) {
@@ -162,7 +151,7 @@ void handle_match_state_update(MatchStatus& match, MatchNotices& notices, Scenar
 void handle_round_start(MatchStatus& match, MatchNotices& notices, PlayerTallies& tallies,
                         RemoteInterpState& interp, RemotePlayers& remote, const Spectating& spectating,
                         ScenarioHarness& harness, ServerCorrection& correction, PlayerController& player,
-                        LocalInventory& local_inventory, EffectsState& effects, SoundCues& sound_cues, BotState& bots,
+                        LocalInventory& local_inventory, EffectsState& effects, BotState& bots,
                         GrenadeState& grenade, const ConnectionState& connection,
                         const join::ServerWarningGate& warn, const server_msg::RoundStart& m) {
   VLOG_SERVER_INFO(warn, 0, kRoundTarget, "Round {} starting!", m.round_number);
@@ -187,7 +176,7 @@ void handle_round_start(MatchStatus& match, MatchNotices& notices, PlayerTallies
   notices.round_summary_visible = false;
   notices.match_stat_rows.clear();
   effects.pending_clear_round_visuals = true;
-  clear_round_queues(effects, sound_cues, remote, bots, grenade);
+  clear_round_queues(effects, remote, bots, grenade);
   remote.pending_clear_ragdolls = true;
   // Every frame predicted before the reset answers from the old places and health.
   reset_prediction(correction);

@@ -22,7 +22,7 @@
 #include "client/state/local/spectating.hpp"
 #include "client/state/match/player_tallies.hpp"
 #include "client/state/player_controller.hpp"
-#include "client/state/queues/sound_cues.hpp"
+#include "client/state/queues/net_sound_cues.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/ground_weapons.hpp"
 #include "client/state/received/local_senses.hpp"
@@ -88,7 +88,7 @@ void apply_glass(MapScene& map_scene, EffectsState& effects,
   }
 }
 
-void apply_grenades(GrenadeState& grenade, BombTracking& bomb_tracking, SoundCues& sound_cues,
+void apply_grenades(GrenadeState& grenade, BombTracking& bomb_tracking, NetSoundCues& sound_cues,
                     const std::vector<proto::NetworkGrenade>& grenades) {
   std::optional<std::pair<std::array<f32, 3>, glm::quat>> bomb;
   // A server keeps its list in order from snapshot to snapshot: the grenade after the one last
@@ -160,7 +160,7 @@ PlayerSnapshot sample_of(const glm::vec3& position, const glm::quat& rotation, c
 // A death the snapshot shows (its message lost) gives the pose the death camera starts from.
 std::optional<DeathCameraStart> apply_local_player(PlayerTallies& tallies, PeerRoster& roster, PlayerController& player,
                                                    LocalInventory& local_inventory, ServerCorrection& correction,
-                                                   const Spectating& spectating, SoundCues& sound_cues,
+                                                   const Spectating& spectating, NetSoundCues& sound_cues,
                                                    LocalSenses& senses, ScenarioHarness& harness,
                                                    const join::ServerWarningGate& warn, const proto::NetworkPlayer& p,
                                                    u64 tick) {
@@ -200,7 +200,6 @@ std::optional<DeathCameraStart> apply_local_player(PlayerTallies& tallies, PeerR
     roster.last_life_event_ticks[p.id] = game::Tick(tick);
     if (!p.is_alive) {
       state.is_alive = false;
-      sound_cues.pending_zoom_sound = false;
       death = DeathCameraStart{state.eye_position(), state.yaw, state.pitch, kDeathCamSeconds};
       correction.pending_spectator_mode = SpectatorMode::DeathCam;
       if (harness.test_player) ScenarioLink(harness).record(Died{});
@@ -314,7 +313,7 @@ std::optional<DeathCameraStart> handle_game_state(
     RemoteInterpState& interp, RemotePlayers& remote, GroundWeapons& ground, GrenadeState& grenade,
     BombTracking& bomb, MapScene& map_scene, ConnectionState& connection, PeerRoster& roster,
     PlayerTallies& tallies, PlayerController& player, LocalInventory& local_inventory, ServerCorrection& correction,
-    const Spectating& spectating, EffectsState& effects, SoundCues& sound_cues, LocalSenses& senses,
+    const Spectating& spectating, EffectsState& effects, NetSoundCues& sound_cues, LocalSenses& senses,
     ScenarioHarness& harness, const std::string& local_name, const join::ServerWarningGate& warn,
     Snapshot snapshot) {
   const std::function<Instant()>& clock = warn.clock;

@@ -6,7 +6,7 @@
 
 #include "client/audio/sfx_tables.hpp"
 #include "client/state/received/local_inventory.hpp"
-#include "client/state/queues/sound_cues.hpp"
+#include "client/state/queues/tick_sound_cues.hpp"
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
 
@@ -40,14 +40,14 @@ void refund_weapon(const LocalInventory& local_inventory, ServerLink network, ga
 }
 
 // The steps are fire-and-forget: a reload cut short by a switch, a drop or death plays out.
-void queue_reload_sequence(SoundCues& sound_cues, ServerLink network, ScenarioLink test_player,
+void queue_reload_sequence(TickSoundCues& sound_cues, ServerLink network, ScenarioLink test_player,
                            game::WeaponType weapon) {
   using namespace buy_and_reload_cpp;
   if (test_player) test_player.record(ReloadStarted{std::string(game::weapon_type_name(weapon))});
   const auto steps = reload_sequence(weapon);
   if (steps.empty()) return;
   for (const ReloadStep& step : steps)
-    sound_cues.pending_delayed_2d_sounds.emplace_back(step.delay, step.file, SoundClass::Reload);
+    sound_cues.delayed_2d.emplace_back(step.delay, step.file, SoundClass::Reload);
   network.send(proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Reload}});
 }
 

@@ -42,8 +42,9 @@ f32 wrapped_yaw(f32 yaw) {
 
 }  // namespace camera_cpp
 
-void start_death_camera(LocalView& view, const DeathCameraStart& death) {
+void start_death_camera(LocalView& view, TickSoundCues& sounds, const DeathCameraStart& death) {
   view.is_zoomed = false;
+  sounds.pending_zoom_sound = false;
   view.sniper_unscope_timer.reset();
   view.death_cam_position = death.eye;
   view.death_cam_yaw = death.yaw;

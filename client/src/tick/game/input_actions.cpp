@@ -82,7 +82,7 @@ void on_drop_key_edge(LocalControls& controls, PlayerController& player, GroundW
 }
 
 bool handle_chord_click(LocalControls& controls, PlayerController& player, GroundWeapons& ground,
-                        SoundCues& cues, ServerLink network, ScenarioLink test_player, bool left) {
+                        TickSoundCues& cues, ServerLink network, ScenarioLink test_player, bool left) {
   using namespace input_actions_cpp;
   const game::WeaponInventory& w = player.weapons;
   if (controls.input.drop_key) {
@@ -110,7 +110,7 @@ bool handle_chord_click(LocalControls& controls, PlayerController& player, Groun
   return false;
 }
 
-void on_reload_key_edge(LocalControls& controls, game::WeaponInventory& weapons, SoundCues& cues,
+void on_reload_key_edge(LocalControls& controls, game::WeaponInventory& weapons, TickSoundCues& cues,
                         ServerLink network, ScenarioLink test_player, bool pressed) {
   using namespace input_actions_cpp;
   if (pressed) {
@@ -129,7 +129,7 @@ void on_reload_key_edge(LocalControls& controls, game::WeaponInventory& weapons,
     dual_toss_and_reload(weapons, cues, network, test_player, keep_offhand_automatically(weapons));
 }
 
-void dual_toss_and_reload(game::WeaponInventory& w, SoundCues& cues, ServerLink network,
+void dual_toss_and_reload(game::WeaponInventory& w, TickSoundCues& cues, ServerLink network,
                           ScenarioLink test_player, bool keep_offhand) {
   using namespace input_actions_cpp;
   if (!dual_wielding(w) || find_current_weapon(w) == nullptr) return;

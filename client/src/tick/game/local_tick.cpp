@@ -16,7 +16,7 @@
 #include "client/state/local/local_prediction.hpp"
 #include "client/state/local/spectating.hpp"
 #include "client/state/queues/shot_requests.hpp"
-#include "client/state/queues/sound_cues.hpp"
+#include "client/state/queues/tick_sound_cues.hpp"
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
 #include "client/state/shown/audio_state.hpp"
@@ -243,6 +243,7 @@ game::PlayerInput sample_held_input(LocalControls& controls, const GameSettings&
   in.jump |= latch.jump;
   in.crouch |= latch.crouch;
   in.walk |= latch.walk;
+  if (!console_open) in.fire |= latch.fire;
   latch = PlayerInputPressLatch{};
   if (in.left && in.right) (controls.socd_lr_last == HeldBind::Right ? in.left : in.right) = false;
   if (in.forward && in.backward) (controls.socd_fb_last == HeldBind::Backward ? in.forward : in.backward) = false;

@@ -10,7 +10,7 @@
 #include "client/state/local/local_arms.hpp"
 #include "client/state/match/match_status.hpp"
 #include "client/state/player_controller.hpp"
-#include "client/state/queues/sound_cues.hpp"
+#include "client/state/queues/tick_sound_cues.hpp"
 #include "client/state/received/ground_weapons.hpp"
 #include "client/state/run/scenario_link.hpp"
 #include "client/tick/game/held_bindings.hpp"
@@ -90,7 +90,7 @@ bool chord_active(const LocalControls& controls, const game::PlayerInput& in) {
 
 // A bot's or scenario's drop, use and reload keys, and its fire clicks while one is held.
 void run_test_client_edges(LocalControls& controls, PlayerController& player, GroundWeapons& ground,
-                           SoundCues& cues, ServerLink network, ScenarioLink test_player,
+                           TickSoundCues& cues, ServerLink network, ScenarioLink test_player,
                            const game::PlayerInput& in) {
   controls.offhand_modifier_held = in.offhand_modifier;
   player.weapons.offhand_held = in.offhand_modifier;
@@ -129,7 +129,7 @@ void request_slot(const HeldGrenades& hands, game::WeaponInventory& w, u8 n) {
   VLOG_INFO(kTickActionsLog, "[TEST] After switch, current weapon: {}", held_type_name(w));
 }
 
-void toggle_zoom(LocalView& local_view, SoundCues& cues, const PlayerController& player,
+void toggle_zoom(LocalView& local_view, TickSoundCues& cues, const PlayerController& player,
                  const Spectating& spectating, ServerLink network) {
   const game::Weapon* held = find_current_weapon(player.weapons);
   if (!player.state.is_alive || spectating.spectator_mode != SpectatorMode::None || held == nullptr ||
@@ -162,8 +162,8 @@ glm::vec3 eye_point(const game::PlayerState& s) {
 }
 
 // The grenade has left the hand: the throw sound here and for the others.
-void sound_throw(SoundCues& sound_cues, ServerLink network) {
-  sound_cues.pending_delayed_2d_sounds.emplace_back(0.0f, kThrowSound, SoundClass::Reload);
+void sound_throw(TickSoundCues& sound_cues, ServerLink network) {
+  sound_cues.delayed_2d.emplace_back(0.0f, kThrowSound, SoundClass::Reload);
   network.send(proto::ClientMessage::PlayerSound{proto::PlayerSoundType::GrenadeThrow});
 }
 
@@ -178,7 +178,7 @@ void after_main_throw(game::WeaponInventory& w, WeaponType type) {
                               : game::WeaponSlot::Knife);
 }
 
-void tick_main_hand_cook(HeldGrenades& hands, PlayerController& player, SoundCues& sound_cues,
+void tick_main_hand_cook(HeldGrenades& hands, PlayerController& player, TickSoundCues& sound_cues,
                          ServerLink network, const GrenadeThrow& throw_grenade,
                          const std::function<void()>& throw_bomb, const game::PlayerInput& in) {
   const game::PlayerState& s = player.state;
@@ -215,7 +215,7 @@ void tick_main_hand_cook(HeldGrenades& hands, PlayerController& player, SoundCue
   after_main_throw(player.weapons, done.grenade_type);
 }
 
-void tick_offhand_cook(HeldGrenades& hands, PlayerController& player, SoundCues& sound_cues,
+void tick_offhand_cook(HeldGrenades& hands, PlayerController& player, TickSoundCues& sound_cues,
                        const LocalControls& controls, ServerLink network,
                        const GrenadeThrow& throw_grenade, const game::PlayerInput& in) {
   const game::PlayerState& s = player.state;
@@ -225,7 +225,7 @@ void tick_offhand_cook(HeldGrenades& hands, PlayerController& player, SoundCues&
         !w.offhand || !w.offhand_held || !in.fire || !game::is_grenade(w.offhand->type()))
       return;
     const WeaponType type = w.offhand->type();
-    sound_cues.pending_delayed_2d_sounds.emplace_back(0.0f, kPinPullSound, SoundClass::Reload);
+    sound_cues.delayed_2d.emplace_back(0.0f, kPinPullSound, SoundClass::Reload);
     network.send(proto::ClientMessage::PlayerSound{proto::PlayerSoundType::PinPull});
     network.send(proto::ClientMessage::StartCookGrenade{game::weapon_index(type)});
     hands.offhand_cook = CookingGrenade{0.0f, type, true, false};
@@ -258,7 +258,7 @@ void tick_offhand_cook(HeldGrenades& hands, PlayerController& player, SoundCues&
 }  // namespace tick_actions_cpp
 
 void tick_key_edges(LocalControls& controls, PlayerController& player, LocalView& local_view, LocalArms& arms,
-                    SoundCues& sound_cues, GroundWeapons& ground, const HeldGrenades& hands,
+                    TickSoundCues& sound_cues, GroundWeapons& ground, const HeldGrenades& hands,
                     const MatchStatus& match, const Spectating& spectating, ServerLink network,
                     ScenarioLink test_player, bool scripted, const std::function<void(u8)>& buy,
                     const std::function<void(u8)>& refund, game::PlayerInput& in) {
@@ -311,7 +311,7 @@ void tick_key_edges(LocalControls& controls, PlayerController& player, LocalView
   test_player.see_zoom(local_view.is_zoomed);
 }
 
-void tick_grenades(HeldGrenades& hands, PlayerController& player, SoundCues& sound_cues,
+void tick_grenades(HeldGrenades& hands, PlayerController& player, TickSoundCues& sound_cues,
                    const LocalControls& controls, ServerLink network, const GrenadeThrow& throw_grenade,
                    const std::function<void()>& throw_bomb, const game::PlayerInput& in) {
   using namespace tick_actions_cpp;
@@ -320,7 +320,7 @@ void tick_grenades(HeldGrenades& hands, PlayerController& player, SoundCues& sou
   tick_offhand_cook(hands, player, sound_cues, controls, network, throw_grenade, in);
 }
 
-void run_unscope_timer(LocalView& local_view, SoundCues& cues, ServerLink network, f32 dt) {
+void run_unscope_timer(LocalView& local_view, TickSoundCues& cues, ServerLink network, f32 dt) {
   using namespace tick_actions_cpp;
   if (!local_view.sniper_unscope_timer) return;
   const f32 t = *local_view.sniper_unscope_timer - dt;

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <numbers>
 
+#include <fmt/format.h>
+
 #include "client/audio/audio_gains.hpp"
 #include "client/audio/sfx_tables.hpp"
 #include "client/audio/sound_class.hpp"
@@ -57,10 +59,10 @@ struct Sfx {
 TEST(SoundPass, ANewShotCutsOffTheSameWeaponsLastShotOnly) {
   Sfx f;
   constexpr std::string_view kRifle = "data/sounds/weapons/ak47-1.ogg", kPistol = "data/sounds/weapons/glock-1.ogg";
-  f.t.game.sound_cues.pending_weapon_sound = std::pair{kRifle, WeaponType::Rifle};
+  f.t.game.fx_sounds.pending_weapon_sound = std::pair{kRifle, WeaponType::Rifle};
   f.run();
   const NodeHandle first = f.sounds().at(0).node;
-  f.t.game.sound_cues.pending_weapon_sound = std::pair{kRifle, WeaponType::Rifle};
+  f.t.game.fx_sounds.pending_weapon_sound = std::pair{kRifle, WeaponType::Rifle};
   f.run();
   auto live = f.sounds();
   ASSERT_EQ(live.size(), 1u);
@@ -69,7 +71,7 @@ TEST(SoundPass, ANewShotCutsOffTheSameWeaponsLastShotOnly) {
       class_mixed_gain(SoundClass::Gunshot, std::clamp(audio_gain(local_shot_gain_stem(WeaponType::Rifle)) - 0.2f, 0.02f, 1.0f));
   EXPECT_FLOAT_EQ(live[0].gain, rifle_gain);
   EXPECT_EQ(live[0].spatial_blend, 0.0f);
-  f.t.game.sound_cues.pending_weapon_sound = std::pair{kPistol, WeaponType::Pistol};
+  f.t.game.fx_sounds.pending_weapon_sound = std::pair{kPistol, WeaponType::Pistol};
   f.run();
   live = f.sounds();
   ASSERT_EQ(live.size(), 2u);
@@ -111,7 +113,7 @@ TEST(SoundPass, FootstepsFollowTheBobOnTheSurfaceUnderTheFeet) {
     g.audio.footstep_bob_sin_positive = true;
     g.arms.viewmodel.bob_phase = 1.5f * std::numbers::pi_v<f32> / 2.25f;  // sin = −1
     (void)f.t.sent();
-    ShuffleBag bag = g.sound_cues.footstep_index;
+    ShuffleBag bag = g.sound_schedule.footstep_index;
     f.run();
     EXPECT_FALSE(g.audio.footstep_bob_sin_positive);
     EXPECT_EQ(player_sounds(f.t.sent()), c.sent);
@@ -147,9 +149,9 @@ TEST(SoundPass, LandingsScaleWithSpeedAndAreRelayed) {
     SCOPED_TRACE(speed);
     Sfx f;
     f.t.game.prediction.elapsed_time = 12.5f;
-    f.t.game.sound_cues.pending_land_sound = speed;
+    f.t.game.tick_sounds.pending_land_sound = speed;
     (void)f.t.sent();
-    ShuffleBag bag = f.t.game.sound_cues.land_index;
+    ShuffleBag bag = f.t.game.sound_schedule.land_index;
     f.run();
     const std::string_view path = land_file(bag.pick(kLandFileCount));
     const auto live = f.sounds();
@@ -164,9 +166,9 @@ TEST(SoundPass, LandingsScaleWithSpeedAndAreRelayed) {
 
 TEST(SoundPass, ADelayedSoundStartsInTheFrameItsDelayRunsOut) {
   Sfx f;
-  f.t.game.sound_cues.pending_delayed_2d_sounds.emplace_back(0.3f, "data/sounds/weapons/zoom.ogg",
+  f.t.game.sound_schedule.pending_delayed_2d_sounds.emplace_back(0.3f, "data/sounds/weapons/zoom.ogg",
                                                              SoundClass::Ui);
-  f.t.game.sound_cues.pending_delayed_2d_sounds.emplace_back(0.15f, "data/sounds/player/jump.ogg",
+  f.t.game.sound_schedule.pending_delayed_2d_sounds.emplace_back(0.15f, "data/sounds/player/jump.ogg",
                                                              SoundClass::Movement);
   f.run(0.1f);
   EXPECT_TRUE(f.sounds().empty());
@@ -176,23 +178,90 @@ TEST(SoundPass, ADelayedSoundStartsInTheFrameItsDelayRunsOut) {
   f.run(0.1f);  // 0.3 s reached
   ASSERT_EQ(f.sounds().size(), 2u);
   EXPECT_EQ(f.sounds()[1].buffer, f.file("data/sounds/weapons/zoom.ogg"));
-  EXPECT_TRUE(f.t.game.sound_cues.pending_delayed_2d_sounds.empty());
+  EXPECT_TRUE(f.t.game.sound_schedule.pending_delayed_2d_sounds.empty());
+}
+
+// Each producer asks in its own cues; the pass counts their delays down from the frame it takes
+// them, puts the effects' scheduled sounds after those already waiting (a picked one with its
+// variant's file and loudness), and the cues are empty after it.
+TEST(SoundPass, TheProducersDelayedAndScheduledSoundsJoinTheSchedule) {
+  Sfx f;
+  Game& g = f.t.game;
+  const AudioInstant later = *f.t.clock.now + std::chrono::seconds(30);
+  const auto waiting = [&](std::string_view tag, f32 gain) {
+    return ScheduledSound{later, glm::vec3(1.0f), SoundClass::Reload, f.file("data/sounds/weapons/zoom.ogg"),
+                          gain, 1.0, true, tag};
+  };
+  g.sound_schedule.scheduled_audio.schedule(waiting("waiting", 1.0f));
+  g.fx_sounds.scheduled.push_back({waiting("whole", 1.0f), std::nullopt});
+  g.fx_sounds.scheduled.push_back({waiting("picked", 0.5f), FlybyPick{true}});
+  g.net_sounds.delayed_2d.emplace_back(0.0f, "data/sounds/player/weapon_pickup.ogg", SoundClass::Reload);
+  g.tick_sounds.delayed_2d.emplace_back(0.15f, "data/sounds/player/jump.ogg", SoundClass::Movement);
+  g.fx_sounds.delayed_2d.emplace_back(0.3f, "data/sounds/grenades/pinpull.ogg", SoundClass::Reload);
+  ShuffleBag crack = g.sound_schedule.crack_rr;
+  const std::string crack_file = fmt::format("data/sounds/flyby/crack_{}.ogg", crack.pick(3) + 1);
+  f.run(0.1f);
+  ASSERT_EQ(f.sounds().size(), 1u);
+  EXPECT_EQ(f.sounds()[0].buffer, f.file("data/sounds/player/weapon_pickup.ogg"));
+  const auto& queue = g.sound_schedule.scheduled_audio.queue;
+  ASSERT_EQ(queue.size(), 3u);
+  EXPECT_EQ(queue[0].tag, "waiting");
+  EXPECT_EQ(queue[1].tag, "whole");
+  EXPECT_EQ(queue[1].buffer, f.file("data/sounds/weapons/zoom.ogg"));
+  EXPECT_EQ(queue[2].tag, "picked");
+  EXPECT_EQ(queue[2].buffer, f.file(crack_file));
+  EXPECT_FLOAT_EQ(queue[2].gain, 0.5f * audio_gain(sound_stem_of_path(crack_file)));
+  EXPECT_EQ(g.sound_schedule.crack_rr.rng, crack.rng);
+  EXPECT_TRUE(g.fx_sounds.scheduled.empty());
+  EXPECT_TRUE(g.net_sounds.delayed_2d.empty());
+  EXPECT_TRUE(g.tick_sounds.delayed_2d.empty());
+  EXPECT_TRUE(g.fx_sounds.delayed_2d.empty());
+  f.run(0.1f);  // taken once: the second pass plays the jump alone
+  ASSERT_EQ(f.sounds().size(), 2u);
+  EXPECT_EQ(f.sounds()[1].buffer, f.file("data/sounds/player/jump.ogg"));
+  EXPECT_EQ(queue.size(), 3u);
+  f.run(0.1f);
+  ASSERT_EQ(f.sounds().size(), 3u);
+  EXPECT_EQ(f.sounds()[2].buffer, f.file("data/sounds/grenades/pinpull.ogg"));
+  EXPECT_TRUE(g.sound_schedule.pending_delayed_2d_sounds.empty());
+}
+
+// The ragdolls' impacts and the casings' drops start in the frame they were met, each bag drawn in
+// the order asked: two drops of one family take that bag's next two variants.
+TEST(SoundPass, PickedSoundsTakeTheirBagsVariantsInTheOrderAsked) {
+  Sfx f;
+  Game& g = f.t.game;
+  const glm::vec3 at{2.0f, 0.0f, 1.0f};
+  g.fx_sounds.picked.push_back({RagdollImpactPick{RagdollImpactPick::Part::Head}, SoundClass::Movement, at, 0.5f});
+  g.fx_sounds.picked.push_back({ShellDropPick{WeaponType::SMG}, SoundClass::SurfaceImpact, at, 0.25f});
+  g.fx_sounds.picked.push_back({ShellDropPick{WeaponType::Pistol}, SoundClass::SurfaceImpact, at, 0.25f});
+  ShuffleBag head = g.sound_schedule.head_impact_rr, small = g.sound_schedule.shell_hit_rr_small;
+  const usize face = head.pick(3) + 1, first = small.pick(5) + 1, second = small.pick(5) + 1;
+  f.run();
+  EXPECT_TRUE(g.fx_sounds.picked.empty());
+  const auto live = f.sounds();
+  ASSERT_EQ(live.size(), 3u);
+  EXPECT_EQ(live[1].buffer, f.file(fmt::format("data/sounds/weapons/shell_small_{}.ogg", first)));
+  EXPECT_EQ(live[2].buffer, f.file(fmt::format("data/sounds/weapons/shell_small_{}.ogg", second)));
+  EXPECT_EQ(live[0].buffer, f.file(fmt::format("data/sounds/impacts/ragdoll_head{}.ogg", face)));
+  EXPECT_GT(live[0].spatial_blend, 0.0f);
+  EXPECT_EQ(g.sound_schedule.shell_hit_rr_small.rng, small.rng);
 }
 
 TEST(SoundPass, RemoteSoundsUseTheirOwnGainsAndReloadsAreScheduled) {
   Sfx f;
   Game& g = f.t.game;
   const glm::vec3 at{3.0f, 0.0f, 4.0f};
-  g.sound_cues.pending_remote_player_sounds.emplace_back(at, PlayerSoundType::Reload,
+  g.net_sounds.pending_remote_player_sounds.emplace_back(at, PlayerSoundType::Reload,
                                                          game::weapon_index(WeaponType::Shotgun), true);
-  g.sound_cues.pending_remote_player_sounds.emplace_back(at, PlayerSoundType::Reload,
+  g.net_sounds.pending_remote_player_sounds.emplace_back(at, PlayerSoundType::Reload,
                                                          game::weapon_index(WeaponType::HE), true);
-  g.sound_cues.pending_remote_player_sounds.emplace_back(at, PlayerSoundType::Zoom,
+  g.net_sounds.pending_remote_player_sounds.emplace_back(at, PlayerSoundType::Zoom,
                                                          game::weapon_index(WeaponType::Sniper), false);
-  g.sound_cues.pending_remote_player_sounds.emplace_back(at, PlayerSoundType::DryFire, u8(200),
+  g.net_sounds.pending_remote_player_sounds.emplace_back(at, PlayerSoundType::DryFire, u8(200),
                                                          true);  // no such weapon: the knife
   f.run();
-  EXPECT_TRUE(g.sound_cues.pending_remote_player_sounds.empty());
+  EXPECT_TRUE(g.net_sounds.pending_remote_player_sounds.empty());
   const auto live = f.sounds();
   ASSERT_EQ(live.size(), 2u);
   EXPECT_EQ(live[0].buffer, f.file("data/sounds/weapons/zoom.ogg"));
@@ -201,7 +270,7 @@ TEST(SoundPass, RemoteSoundsUseTheirOwnGainsAndReloadsAreScheduled) {
   EXPECT_EQ(live[1].buffer, f.file("data/sounds/weapons/dryfire_rifle.ogg"));
   EXPECT_GT(live[1].spatial_blend, 0.0f);
 
-  const auto& queue = g.sound_cues.scheduled_audio.queue;
+  const auto& queue = g.sound_schedule.scheduled_audio.queue;
   ASSERT_EQ(queue.size(), 2u);
   const auto steps = reload_sequence(WeaponType::Shotgun);
   ASSERT_EQ(steps.size(), 2u);
@@ -213,6 +282,11 @@ TEST(SoundPass, RemoteSoundsUseTheirOwnGainsAndReloadsAreScheduled) {
     EXPECT_TRUE(s.spatial);
     EXPECT_EQ(s.tag, "reload");
   }
+}
+
+// The records the pass takes requests from: each producer's cues and its own delayed sounds.
+constexpr bool is_cue_record(std::string_view owner) {
+  return owner == "net_sounds" || owner == "tick_sounds" || owner == "fx_sounds" || owner == "sound_schedule";
 }
 
 // A request of the sound cues set away from nothing, and seen back at nothing.
@@ -250,13 +324,13 @@ TEST(SoundPass, EveryRequestOfTheCuesIsTakenByOnePass) {
   Sfx f;
   Game& g = f.t.game;
 #define VARLEN_GAME_FIELD(number, owner, name, ...)                                                        \
-  request_if<std::string_view(#owner) == "sound_cues" && std::string_view(#name).starts_with("pending_")>( \
+  request_if<is_cue_record(#owner) && std::string_view(#name).starts_with("pending_")>( \
       g.VARLEN_GAME_PATH(owner, name));
 #include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
   f.run();
 #define VARLEN_GAME_FIELD(number, owner, name, ...)           \
-  expect_taken_if<std::string_view(#owner) == "sound_cues" && \
+  expect_taken_if<is_cue_record(#owner) && \
                   std::string_view(#name).starts_with("pending_")>(g.VARLEN_GAME_PATH(owner, name), #name);
 #include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD

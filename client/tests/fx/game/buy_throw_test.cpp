@@ -78,7 +78,7 @@ TEST(ReloadSounds, EachFirearmQueuesItsStepsAndTellsTheOthersOnce) {
     t.game.harness.test_player.emplace();
     t.game.queue_reload_sequence(c.weapon, 0, std::nullopt);
     std::vector<f32> delays;
-    for (const auto& [delay, path, value] : t.game.sound_cues.pending_delayed_2d_sounds) {
+    for (const auto& [delay, path, value] : t.game.tick_sounds.delayed_2d) {
       delays.push_back(delay);
       EXPECT_EQ(value, SoundClass::Reload);
     }
@@ -103,7 +103,7 @@ TEST(ReloadSounds, AShotgunLoadingThreeShellsIsHeardThreeTimes) {
   EXPECT_FALSE(t.game.player.weapons.primary->is_reloading);
   EXPECT_EQ(t.game.player.weapons.primary->ammo, 8u);
   usize inserts = 0, pumps = 0;
-  for (const auto& [delay, path, value] : t.game.sound_cues.pending_delayed_2d_sounds) {
+  for (const auto& [delay, path, value] : t.game.tick_sounds.delayed_2d) {
     inserts += path == "data/sounds/weapons/m3_insertshell.ogg" ? 1 : 0;
     pumps += path == "data/sounds/weapons/m3_pump.ogg" ? 1 : 0;
   }
@@ -216,8 +216,8 @@ TEST(BombThrow, FiveRequestsOneSoundAndTheNextWeaponDrawn) {
     const auto sent = t.sent();
     EXPECT_EQ(of_kind<proto::ClientMessage::ThrowBomb>(sent).size(), 5u);
     EXPECT_EQ(player_sounds(sent), std::vector<PlayerSoundType>{PlayerSoundType::GrenadeThrow});
-    ASSERT_EQ(t.game.sound_cues.pending_delayed_2d_sounds.size(), 1u);
-    EXPECT_EQ(std::get<1>(t.game.sound_cues.pending_delayed_2d_sounds[0]), "data/sounds/grenades/throw.ogg");
+    ASSERT_EQ(t.game.fx_sounds.delayed_2d.size(), 1u);
+    EXPECT_EQ(std::get<1>(t.game.fx_sounds.delayed_2d[0]), "data/sounds/grenades/throw.ogg");
     ASSERT_EQ(w.utility.size(), 1u);
     EXPECT_EQ(w.utility[0].type(), WeaponType::Smoke);
     EXPECT_EQ(w.current_slot, primary ? game::WeaponSlot::Primary : game::WeaponSlot::Knife);

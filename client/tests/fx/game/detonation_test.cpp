@@ -92,8 +92,8 @@ TEST(GrenadeDetonation, EachKindBuildsItsNodesRecordsAndSound) {
     EXPECT_TRUE(d.t.game.grenade.pending_server_detonations.empty());
     EXPECT_TRUE(d.t.game.grenade.grenades.empty()) << what;
     EXPECT_FALSE(d.s.scene.graph.try_get_node(flying.handle)) << what;
-    ASSERT_EQ(d.t.game.sound_cues.pending_grenade_sounds.size(), 1u) << what;
-    EXPECT_EQ(d.t.game.sound_cues.pending_grenade_sounds[0].second, k.type);
+    ASSERT_EQ(d.t.game.fx_sounds.pending_grenade_sounds.size(), 1u) << what;
+    EXPECT_EQ(d.t.game.fx_sounds.pending_grenade_sounds[0].second, k.type);
     for (const auto& [name, count] : k.nodes) EXPECT_EQ(d.named(name), count) << what << " " << name;
     EXPECT_EQ(d.t.game.effects.smoke_clouds.size(), k.clouds) << what;
     EXPECT_EQ(d.t.game.effects.fire_zones.size(), k.fire_zones) << what;
@@ -220,7 +220,7 @@ TEST(GrenadeDetonation, ARepeatedDetonationIsShownOnce) {
   EXPECT_TRUE(d.t.game.grenade.grenades.empty());
   EXPECT_TRUE(d.t.log.messages(Level::Warn, "client::game_grenade").empty());
   EXPECT_EQ(d.t.game.effects.smoke_clouds.size(), 1u);
-  EXPECT_EQ(d.t.game.sound_cues.pending_grenade_sounds.size(), 1u);
+  EXPECT_EQ(d.t.game.fx_sounds.pending_grenade_sounds.size(), 1u);
 
   for (int frame = 0; frame < 8; ++frame) {
     d.detonate(77, static_cast<u8>(WeaponType::Molotov), {2.0f + static_cast<f32>(frame), 0.6f, 1.0f});
@@ -265,7 +265,7 @@ TEST(GrenadeDetonation, AnythingButTheFourGrenadesIsDroppedBeforeAnyEffect) {
   const usize nodes = d.s.scene.graph.node_count();
   d.run();
   EXPECT_EQ(d.t.game.grenade.grenades.size(), 1u);
-  EXPECT_TRUE(d.t.game.sound_cues.pending_grenade_sounds.empty());
+  EXPECT_TRUE(d.t.game.fx_sounds.pending_grenade_sounds.empty());
   EXPECT_EQ(d.s.scene.graph.node_count(), nodes);
   EXPECT_TRUE(d.t.log.messages(Level::Warn, "client::game_grenade").empty());
 }

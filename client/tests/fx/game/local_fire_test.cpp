@@ -79,8 +79,8 @@ TEST(LocalFire, AnEmptyMagazineClicksOnceForSemiAutomaticsAndEveryQuarterSecondF
     // A second held, the sound pass counting the click's cooldown down between ticks.
     for (int tick = 0; tick < 192; ++tick) {
       f.pull(0, true, false);
-      if (std::exchange(f.g().sound_cues.pending_dryfire_sound, std::nullopt)) ++heard;
-      if (f.g().sound_cues.dryfire_cooldown > 0.0f) f.g().sound_cues.dryfire_cooldown -= 1.0f / 192.0f;
+      if (std::exchange(f.g().fx_sounds.pending_dryfire_sound, std::nullopt)) ++heard;
+      if (f.g().shot_requests.dryfire_cooldown > 0.0f) f.g().shot_requests.dryfire_cooldown -= 1.0f / 192.0f;
     }
     EXPECT_EQ(heard, clicks);
     EXPECT_EQ(f.g().controls.fire_release_required, weapon == WeaponType::Pistol);
@@ -102,7 +102,7 @@ TEST(LocalFire, AReloadingOrDrawingWeaponNeitherFiresNorClicks) {
     }
     f.pull(0, true, false);
     EXPECT_FALSE(f.g().shot_requests.pending_shot) << variant;
-    EXPECT_FALSE(f.g().sound_cues.pending_dryfire_sound) << variant;
+    EXPECT_FALSE(f.g().fx_sounds.pending_dryfire_sound) << variant;
     EXPECT_TRUE(f.t.sent().empty()) << variant;
   }
 }
@@ -118,9 +118,9 @@ TEST(LocalFire, TheKnifeStabsWithoutAmmunitionNeverClicksAndMarksTheWallItHits) 
   ASSERT_TRUE(f.g().shot_requests.pending_shot);
   EXPECT_EQ(f.g().shot_requests.pending_shot->weapon_id, 0);
   EXPECT_TRUE(f.g().arms.viewmodel.slash_active);
-  EXPECT_EQ(f.g().sound_cues.pending_weapon_sound->first, "data/sounds/weapons/knife_slash1.ogg");
-  ASSERT_EQ(f.g().sound_cues.pending_knife_wall_hits.size(), 1u);
-  EXPECT_NEAR(f.g().sound_cues.pending_knife_wall_hits[0].z, 1.4f, 1e-3f);
+  EXPECT_EQ(f.g().fx_sounds.pending_weapon_sound->first, "data/sounds/weapons/knife_slash1.ogg");
+  ASSERT_EQ(f.g().fx_sounds.pending_knife_wall_hits.size(), 1u);
+  EXPECT_NEAR(f.g().fx_sounds.pending_knife_wall_hits[0].z, 1.4f, 1e-3f);
   EXPECT_TRUE(f.g().effects.pending_tracers.empty());
   EXPECT_FALSE(f.g().effects.pending_muzzle_flash);
   EXPECT_TRUE(f.g().effects.pending_shells.empty());
@@ -129,8 +129,8 @@ TEST(LocalFire, TheKnifeStabsWithoutAmmunitionNeverClicksAndMarksTheWallItHits) 
   f.g().player.weapons.knife.fire_cooldown = 0.0f;
   f.g().controls.fire_release_required = false;
   f.pull(0, true, false, &scene.scene);
-  EXPECT_FALSE(f.g().sound_cues.pending_dryfire_sound) << "the knife never clicks";
-  EXPECT_EQ(f.g().sound_cues.pending_knife_wall_hits.size(), 2u);
+  EXPECT_FALSE(f.g().fx_sounds.pending_dryfire_sound) << "the knife never clicks";
+  EXPECT_EQ(f.g().fx_sounds.pending_knife_wall_hits.size(), 2u);
 }
 
 // The fallback muzzle of a weapon without marker is reported once per switch, not per attack.
@@ -202,8 +202,8 @@ TEST(LocalFire, GrenadesCookFromEitherButtonAfterThePinAndASecondPressDoesNothin
   EXPECT_EQ(f.g().player.weapons.utility.front().ammo, 0u) << "the grenade's cartridge goes at once";
   EXPECT_FALSE(f.g().shot_requests.pending_shot);
   EXPECT_EQ(f.g().arms.viewmodel.recoil_progress, 1.0f);
-  ASSERT_EQ(f.g().sound_cues.pending_delayed_2d_sounds.size(), 1u);
-  EXPECT_EQ(std::get<1>(f.g().sound_cues.pending_delayed_2d_sounds[0]), "data/sounds/grenades/pinpull.ogg");
+  ASSERT_EQ(f.g().fx_sounds.delayed_2d.size(), 1u);
+  EXPECT_EQ(std::get<1>(f.g().fx_sounds.delayed_2d[0]), "data/sounds/grenades/pinpull.ogg");
   const auto sent = f.t.sent();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(player_sounds({sent[0]}), std::vector<PlayerSoundType>{PlayerSoundType::PinPull});
@@ -213,7 +213,7 @@ TEST(LocalFire, GrenadesCookFromEitherButtonAfterThePinAndASecondPressDoesNothin
   f.g().controls.fire_release_required = f.g().controls.rmb_release_required = false;
   f.pull(0, true, false);
   EXPECT_EQ(f.g().held_grenades.cooking_grenade->fire_latched, false) << "a second press starts nothing";
-  EXPECT_EQ(f.g().sound_cues.pending_delayed_2d_sounds.size(), 1u);
+  EXPECT_EQ(f.g().fx_sounds.delayed_2d.size(), 1u);
 }
 
 TEST(LocalFire, TheBombWindsUpOutsideASiteOnlyAndTheSiteQuestionsFollowTheirRays) {
@@ -459,7 +459,7 @@ TEST(LocalFire, ImpactsGoWhereSurfacesHaveMaterialsAndTheInvisibleColliderStopsT
   g.g().player.state.position = game::WorldPos(glm::vec3(0.0f, 0.0f, 3.0f));
   g.g().controls.fire_release_required = false;
   g.pull(0, true, false, &scene.scene);
-  EXPECT_EQ(g.g().sound_cues.pending_knife_wall_hits.size(), 1u) << "the knife still hits the invisible wall";
+  EXPECT_EQ(g.g().fx_sounds.pending_knife_wall_hits.size(), 1u) << "the knife still hits the invisible wall";
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ TEST(RoundReset, EmptiesEveryListSkippingNodesAlreadyGone) {
   launch_queued_tracers(t.game.effects, t.scene());
   t.game.effects.pending_impact_particles.emplace_back(glm::vec3(0.0f, 0.0f, 5.0f), 0.0f, game::SurfaceMaterial::Wood,
                                                glm::vec3(0.0f, 1.0f, 0.0f));
-  launch_queued_impacts(t.game.effects, t.game.sound_cues, impact_launch(t.game), t.scene(), t.resources());
+  launch_queued_impacts(t.game.effects, t.game.fx_sounds, impact_launch(t.game), t.scene());
   ASSERT_EQ(t.game.effects.bullet_tracers.size(), 2u);
   const NodeHandle kept = t.game.effects.bullet_tracers[1].node;
   t.graph().remove_node(t.game.effects.bullet_tracers[0].node);  // its own ageing took it already
@@ -321,7 +321,7 @@ TEST(ShotFrame, RemoteShotgunBlastDressesEveryPellet) {
   EXPECT_EQ(t.game.effects.bullet_tracers.size(), (n + 1) / 2);
   EXPECT_TRUE(t.game.effects.pending_impact_particles.empty());  // drained in the same stage
   EXPECT_EQ(t.game.effects.bullet_holes.size() * 1, t.game.effects.impact_clusters.size());
-  EXPECT_EQ(t.game.sound_cues.scheduled_audio.queue.size() >= t.game.effects.bullet_holes.size(), true);
+  EXPECT_EQ(t.game.fx_sounds.scheduled.size() >= t.game.effects.bullet_holes.size(), true);
 }
 
 TEST(ShotFrame, UnknownAndNonFiniteRemoteShots) {
@@ -339,14 +339,14 @@ TEST(ShotFrame, UnknownAndNonFiniteRemoteShots) {
   EXPECT_TRUE(t.game.effects.bullet_holes.empty());
 
   // Non-finite shots draw and schedule nothing; one warning a second.
-  const usize queued = t.game.sound_cues.scheduled_audio.queue.size();
+  const usize queued = t.game.fx_sounds.scheduled.size();
   for (int i = 0; i < 3; ++i)
     t.game.remote.pending_remote_shots.emplace_back(PlayerId{8}, u8{5}, 1u, 0.0f, glm::vec3(kNaN, 0.0f, 0.0f), up, u8{0});
   t.game.remote.pending_remote_shots.emplace_back(PlayerId{8}, u8{5}, 1u, 0.0f, origin, glm::vec3(0.0f, kNaN, 1.0f), u8{0});
   update_remote_shots_and_impacts(t.game, t.scene(), t.resources(), kDt);
   EXPECT_EQ(t.game.effects.muzzle_flashes.size(), 1u);
   EXPECT_EQ(t.game.effects.bullet_tracers.size(), 1u);
-  EXPECT_EQ(t.game.sound_cues.scheduled_audio.queue.size(), queued);
+  EXPECT_EQ(t.game.fx_sounds.scheduled.size(), queued);
   EXPECT_EQ(t.log.messages(Level::Warn, "client::game_remote_shots").size(), 2u);
   EXPECT_EQ(t.log.messages(Level::Warn, "client::game_remote_shots").back(),
             "WeaponFired: non-finite shot from shooter 8");
@@ -403,7 +403,7 @@ TEST(ShotFrame, ImpactsBurstLeaveDecalsAndAreHeardAfterTheirFlight) {
   t.game.effects.pending_impact_particles.emplace_back(glm::vec3(kNaN, 0.0f, 1.0f), 0.0f, game::SurfaceMaterial::Tile,
                                                glm::vec3(0.0f, 1.0f, 0.0f));
   t.game.effects.pending_blood_vfx.emplace_back(glm::vec3(0.0f, 1.5f, 3.0f), glm::vec3(0.0f, 0.0f, 1.0f), true);
-  launch_queued_impacts(t.game.effects, t.game.sound_cues, impact_launch(t.game), t.scene(), t.resources());
+  launch_queued_impacts(t.game.effects, t.game.fx_sounds, impact_launch(t.game), t.scene());
   launch_queued_blood(t.game.effects, impact_launch(t.game), t.scene());
   ASSERT_EQ(t.game.effects.bullet_holes.size(), 2u);  // the non-finite one is skipped
   EXPECT_EQ(t.game.effects.impact_clusters.size(), 4u);
@@ -412,11 +412,17 @@ TEST(ShotFrame, ImpactsBurstLeaveDecalsAndAreHeardAfterTheirFlight) {
   // A zero normal lays the decal flat.
   const torvu::Transform& flat = t.graph()[t.game.effects.bullet_holes[0].handle].base().local_transform();
   EXPECT_NEAR(flat.position().get().y, 0.008f, 1e-6f);
-  const auto& queue = t.game.sound_cues.scheduled_audio.queue;
+  const auto& asked = t.game.fx_sounds.scheduled;
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_NEAR(std::chrono::duration<f64>(asked[0].sound.play_at - now).count(), 0.16 + 80.0 / 343.0, 1e-4);
+  EXPECT_EQ(asked[0].sound.tag, "surface_impact");
+  ASSERT_TRUE(asked[0].pick);
+  EXPECT_EQ(std::get<SurfaceImpactPick>(*asked[0].pick).material, game::SurfaceMaterial::Tile);
+  // The sound pass picks the files: Tile has two, and two impacts in a row play both.
+  t.game.update_sfx(t.scene(), t.resources(), kDt);
+  const auto& queue = t.game.sound_schedule.scheduled_audio.queue;
   ASSERT_EQ(queue.size(), 2u);
-  EXPECT_NEAR(std::chrono::duration<f64>(queue[0].play_at - now).count(), 0.16 + 80.0 / 343.0, 1e-4);
   EXPECT_EQ(queue[0].tag, "surface_impact");
-  // Tile has two files: two impacts in a row play both.
   EXPECT_NE(queue[0].buffer, queue[1].buffer);
 }
 

@@ -68,7 +68,7 @@ TEST_F(WorldEffectsFrame, TracersFlashBurstsExplosionAndSmokeAreDrawnInTheYard) 
   }
   launch_queued_muzzle_flash(t.game.effects, t.scene(), t.game.prediction.game_tick);
   launch_queued_tracers(t.game.effects, t.scene());
-  launch_queued_impacts(t.game.effects, t.game.sound_cues, impact_launch(t.game), t.scene(), t.e.engine.resource_manager);
+  launch_queued_impacts(t.game.effects, t.game.fx_sounds, impact_launch(t.game), t.scene());
   launch_queued_shells(t.game.effects, t.scene());
   // An HE grenade and a smoke grenade go off ahead.
   const glm::vec3 he = spawn + forward * 14.0f - side * 3.0f + glm::vec3(4.0f, 0.3f, 0.0f);
@@ -77,8 +77,8 @@ TEST_F(WorldEffectsFrame, TracersFlashBurstsExplosionAndSmokeAreDrawnInTheYard) 
   t.game.grenade.pending_server_detonations.emplace_back(2, static_cast<u8>(WeaponType::Smoke),
                                                  Point3{smoke.x, smoke.y, smoke.z});
   t.game.handle_server_grenade_detonations(t.scene(), t.e.engine.resource_manager);
-  ASSERT_EQ(t.game.sound_cues.pending_grenade_sounds.size(), 2u);
-  t.game.sound_cues.pending_grenade_sounds.clear();  // the generated data carries no explosion sounds
+  ASSERT_EQ(t.game.fx_sounds.pending_grenade_sounds.size(), 2u);
+  t.game.fx_sounds.pending_grenade_sounds.clear();  // the generated data carries no explosion sounds
   const std::vector<u8> rgba = draw(6);
   EXPECT_EQ(t.game.effects.bullet_tracers.size(), 5u + 60u);  // the shots' and the HE's fragments
   EXPECT_EQ(t.game.effects.muzzle_flashes.size(), 1u);

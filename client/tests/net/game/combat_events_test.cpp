@@ -54,10 +54,10 @@ TEST(HitMessages, EffectsCuesAndCountersByWhoHitWhom) {
     s.remote(4, game::Team::Blue, {3, 0, 4});
     s.deliver(c.m);
     EXPECT_EQ(s.g.effects.pending_blood_vfx.size(), c.blood);
-    EXPECT_EQ(s.g.sound_cues.pending_bystander_flesh_impact.size(), c.bystander);
-    EXPECT_EQ(s.g.sound_cues.pending_hit_confirm_sound, c.confirm);
-    EXPECT_EQ(s.g.sound_cues.pending_headshot_sound, c.headshot);
-    EXPECT_EQ(s.g.sound_cues.pending_took_hit_sound.has_value(), c.took);
+    EXPECT_EQ(s.g.net_sounds.pending_bystander_flesh_impact.size(), c.bystander);
+    EXPECT_EQ(s.g.net_sounds.pending_hit_confirm_sound, c.confirm);
+    EXPECT_EQ(s.g.net_sounds.pending_headshot_sound, c.headshot);
+    EXPECT_EQ(s.g.net_sounds.pending_took_hit_sound.has_value(), c.took);
     EXPECT_EQ(s.g.tallies.combat_log.size(), c.combat);
     EXPECT_EQ(s.g.notices.damage_indicators.size(), c.indicators);
     if (c.m.victim_id == kMe) {
@@ -234,7 +234,12 @@ TEST(DeathMessages, LocalDeathCausesAndKillCredit) {
     EventGame s;
     s.g.harness.test_player.emplace();
     s.remote(4, game::Team::Blue, {}, "Ann");
+    // Scoped in the frame of the death: the scope drops without its sound.
+    s.g.local_view.is_zoomed = true;
+    s.g.tick_sounds.pending_zoom_sound = true;
     s.deliver(c.m);
+    EXPECT_FALSE(s.g.local_view.is_zoomed);
+    EXPECT_FALSE(s.g.tick_sounds.pending_zoom_sound);
     const CombatEvent& death = s.g.tallies.combat_log.front();
     EXPECT_EQ(death.event_type, CombatEventType::Death);
     EXPECT_EQ(death.other_player, c.other);
@@ -247,7 +252,7 @@ TEST(DeathMessages, LocalDeathCausesAndKillCredit) {
   s.remote(4, game::Team::Blue, {2, 0, 3}, "Ann");
   s.deliver(died(4, 1, {KT::PlayerCollision{}}, 10, {{kMe, 0.3f}}, 1));
   EXPECT_EQ(s.g.tallies.my_kills, 1u);
-  EXPECT_TRUE(s.g.sound_cues.pending_kill_confirm_sound);
+  EXPECT_TRUE(s.g.net_sounds.pending_kill_confirm_sound);
   EXPECT_EQ(s.g.remote.pending_ragdolls.size(), 1u);
   ASSERT_EQ(s.g.remote.pending_collision_thumps.size(), 1u);
   EXPECT_EQ(s.g.remote.pending_collision_thumps[0], glm::vec3(2, 0.9f, 3));
@@ -316,10 +321,10 @@ TEST(OthersActions, ShotsSoundsAndPickups) {
   s.deliver(SM::PlayerSound{PlayerId(4), proto::PlayerSoundType::Footstep, {1, 0, 1}});
   s.deliver(SM::PlayerSound{PlayerId(5), proto::PlayerSoundType::Footstep, {2, 0, 2}});
   s.deliver(SM::PlayerSound{PlayerId(5), proto::PlayerSoundType::Jump, {2, 0, 2}});
-  ASSERT_EQ(s.g.sound_cues.pending_remote_player_sounds.size(), 3u);
-  EXPECT_FALSE(std::get<3>(s.g.sound_cues.pending_remote_player_sounds[0])) << "the followed player's own";
-  EXPECT_TRUE(std::get<3>(s.g.sound_cues.pending_remote_player_sounds[1]));
-  EXPECT_EQ(std::get<0>(s.g.sound_cues.pending_remote_player_sounds[0]), glm::vec3(1, 1.8f, 1));
+  ASSERT_EQ(s.g.net_sounds.pending_remote_player_sounds.size(), 3u);
+  EXPECT_FALSE(std::get<3>(s.g.net_sounds.pending_remote_player_sounds[0])) << "the followed player's own";
+  EXPECT_TRUE(std::get<3>(s.g.net_sounds.pending_remote_player_sounds[1]));
+  EXPECT_EQ(std::get<0>(s.g.net_sounds.pending_remote_player_sounds[0]), glm::vec3(1, 1.8f, 1));
   EXPECT_EQ(s.g.bots.bot_recent_sounds.size(), 3u) << "two footsteps heard, the jump not";
 
   proto::NetworkDroppedWeapon a, b, c;
@@ -331,7 +336,7 @@ TEST(OthersActions, ShotsSoundsAndPickups) {
   ASSERT_EQ(s.g.ground.latest_dropped_weapons.size(), 1u);
   EXPECT_EQ(s.g.ground.latest_dropped_weapons[0].id, 8u);
   EXPECT_EQ(s.g.ground.pending_pickup_select, game::WeaponSlot::Primary) << "the rifle is not in the inventory yet";
-  EXPECT_EQ(s.g.sound_cues.pending_delayed_2d_sounds.size(), 1u);
+  EXPECT_EQ(s.g.net_sounds.delayed_2d.size(), 1u);
   s.g.ground.pending_pickup_select.reset();
   s.deliver(SM::WeaponPickedUp{4, kMe, 8});
   s.deliver(SM::WeaponPickedUp{4, kMe, 0});

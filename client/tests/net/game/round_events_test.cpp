@@ -95,13 +95,19 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
     w.send(start);
     g.effects.pending_tracers.emplace_back();
     g.effects.pending_impact_particles.emplace_back();
-    g.sound_cues.pending_knife_wall_hits.emplace_back();
-    g.sound_cues.pending_grenade_sounds.emplace_back();
-    g.sound_cues.pending_grenade_bounces.emplace_back();
-    g.sound_cues.pending_ground_gun_impacts.emplace_back();
-    g.sound_cues.pending_delayed_2d_sounds.emplace_back();
+    g.fx_sounds.pending_knife_wall_hits.emplace_back();
+    g.fx_sounds.pending_grenade_sounds.emplace_back();
+    g.net_sounds.pending_grenade_bounces.emplace_back();
+    g.tick_sounds.pending_ground_gun_impacts.emplace_back();
+    g.sound_schedule.pending_delayed_2d_sounds.emplace_back();
     g.bots.bot_recent_sounds.emplace_back();
-    g.sound_cues.scheduled_audio.queue.emplace_back();
+    g.sound_schedule.scheduled_audio.queue.emplace_back();
+    // And what the producers asked for that no pass has taken yet.
+    g.fx_sounds.scheduled.emplace_back();
+    g.fx_sounds.delayed_2d.emplace_back();
+    g.net_sounds.delayed_2d.emplace_back();
+    g.tick_sounds.delayed_2d.emplace_back();
+    g.tick_sounds.grenade_bounces.emplace_back();
     g.effects.pending_muzzle_flash.emplace();
     w.receive();
     EXPECT_EQ(g.notices.round_bonus_message, c.banner);
@@ -110,19 +116,24 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
     }
     EXPECT_TRUE(g.notices.pending_bonuses.empty());
     EXPECT_TRUE(g.remote.pending_remote_shots.empty());
-    EXPECT_TRUE(g.sound_cues.pending_remote_player_sounds.empty());
+    EXPECT_TRUE(g.net_sounds.pending_remote_player_sounds.empty());
     EXPECT_TRUE(g.effects.pending_blood_vfx.empty());
-    EXPECT_TRUE(g.sound_cues.pending_bystander_flesh_impact.empty());
+    EXPECT_TRUE(g.net_sounds.pending_bystander_flesh_impact.empty());
     EXPECT_TRUE(g.grenade.pending_server_detonations.empty());
     EXPECT_TRUE(g.effects.pending_tracers.empty());
     EXPECT_TRUE(g.effects.pending_impact_particles.empty());
-    EXPECT_TRUE(g.sound_cues.pending_knife_wall_hits.empty());
-    EXPECT_TRUE(g.sound_cues.pending_grenade_sounds.empty());
-    EXPECT_TRUE(g.sound_cues.pending_grenade_bounces.empty());
-    EXPECT_TRUE(g.sound_cues.pending_ground_gun_impacts.empty());
-    EXPECT_TRUE(g.sound_cues.pending_delayed_2d_sounds.empty());
+    EXPECT_TRUE(g.fx_sounds.pending_knife_wall_hits.empty());
+    EXPECT_TRUE(g.fx_sounds.pending_grenade_sounds.empty());
+    EXPECT_TRUE(g.net_sounds.pending_grenade_bounces.empty());
+    EXPECT_TRUE(g.tick_sounds.pending_ground_gun_impacts.empty());
+    EXPECT_TRUE(g.sound_schedule.pending_delayed_2d_sounds.empty());
     EXPECT_TRUE(g.bots.bot_recent_sounds.empty());
-    EXPECT_TRUE(g.sound_cues.scheduled_audio.queue.empty());
+    EXPECT_TRUE(g.sound_schedule.scheduled_audio.queue.empty());
+    EXPECT_TRUE(g.fx_sounds.scheduled.empty());
+    EXPECT_TRUE(g.fx_sounds.delayed_2d.empty());
+    EXPECT_TRUE(g.net_sounds.delayed_2d.empty());
+    EXPECT_TRUE(g.tick_sounds.delayed_2d.empty());
+    EXPECT_TRUE(g.tick_sounds.grenade_bounces.empty());
     EXPECT_FALSE(g.effects.pending_muzzle_flash);
     EXPECT_TRUE(g.effects.pending_clear_round_visuals);
     EXPECT_TRUE(g.remote.pending_clear_ragdolls);
@@ -424,16 +435,16 @@ TEST(BombMessages, StateEventsAndStaleRecords) {
   planting.planter_id = PlayerId(4);
   planting.position = {1, 0, 1};
   s.g.handle_bomb_state_update(game::Tick(10), planting);
-  ASSERT_TRUE(s.g.sound_cues.pending_bomb_plant_start_sound);
-  EXPECT_EQ(*s.g.sound_cues.pending_bomb_plant_start_sound, (Point3{4, 0, 4})) << "at the planter";
-  s.g.sound_cues.pending_bomb_plant_start_sound.reset();
+  ASSERT_TRUE(s.g.net_sounds.pending_bomb_plant_start_sound);
+  EXPECT_EQ(*s.g.net_sounds.pending_bomb_plant_start_sound, (Point3{4, 0, 4})) << "at the planter";
+  s.g.net_sounds.pending_bomb_plant_start_sound.reset();
   s.g.handle_bomb_state_update(game::Tick(11), planting);
-  EXPECT_FALSE(s.g.sound_cues.pending_bomb_plant_start_sound) << "one sound per plant";
+  EXPECT_FALSE(s.g.net_sounds.pending_bomb_plant_start_sound) << "one sound per plant";
 
   s.deliver(SM::BombPlanted{game::Tick(20), {2, 0, 2}, PlayerId(4), game::Team::Red});
   EXPECT_TRUE(s.g.bomb.bomb_state.planted);
   EXPECT_EQ(s.g.bomb.bomb_state.timer, 35.0f);
-  EXPECT_TRUE(s.g.sound_cues.pending_bomb_plant_sound);
+  EXPECT_TRUE(s.g.net_sounds.pending_bomb_plant_sound);
   s.g.handle_bomb_state_update(game::Tick(15), proto::BombState{});
   EXPECT_TRUE(s.g.bomb.bomb_state.planted) << "older than the plant";
 
@@ -443,11 +454,11 @@ TEST(BombMessages, StateEventsAndStaleRecords) {
   s.g.bomb_bars.local_defuse_progress = 0.5f;
   s.g.handle_bomb_state_update(game::Tick(21), defusing);
   EXPECT_EQ(s.g.bomb_bars.local_defuse_progress, 0.5f) << "never lowered";
-  EXPECT_EQ(*s.g.sound_cues.pending_bomb_defuse_start_sound, (Point3{2, 0, 2}));
+  EXPECT_EQ(*s.g.net_sounds.pending_bomb_defuse_start_sound, (Point3{2, 0, 2}));
 
   s.g.controls.input.fire = true;
   s.deliver(SM::BombDefused{game::Tick(22), kMe});
-  EXPECT_EQ(*s.g.sound_cues.pending_bomb_defuse_sound, (Point3{2, 0, 2})) << "where the bomb was";
+  EXPECT_EQ(*s.g.net_sounds.pending_bomb_defuse_sound, (Point3{2, 0, 2})) << "where the bomb was";
   EXPECT_EQ(s.g.bomb.bomb_state, proto::BombState{});
   EXPECT_FALSE(s.g.controls.input.fire);
 
@@ -456,7 +467,7 @@ TEST(BombMessages, StateEventsAndStaleRecords) {
   EXPECT_EQ(s.g.bomb.dropped_bomb_pose->first, (Point3{6, 1, 6}));
   s.deliver(SM::BombPickedUp{PlayerId(4), {6, 1, 6}});
   EXPECT_FALSE(s.g.bomb.dropped_bomb_pose);
-  EXPECT_EQ(s.g.sound_cues.pending_remote_player_sounds.size(), 1u);
+  EXPECT_EQ(s.g.net_sounds.pending_remote_player_sounds.size(), 1u);
 
   s.g.player.weapons.give_bomb();
   s.g.player.weapons.current_slot = WeaponSlot::Bomb;

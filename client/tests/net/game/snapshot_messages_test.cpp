@@ -98,22 +98,22 @@ TEST(HandleGameState, MissedKillsAreCountedFromTheSecondSnapshotAndALowerCountIs
   s.snapshot(10, {with_kills(3)});
   EXPECT_EQ(g.tallies.my_kills, 3u);
   EXPECT_TRUE(g.tallies.my_kd_authority_initialized);
-  EXPECT_FALSE(g.sound_cues.pending_kill_confirm_sound);
+  EXPECT_FALSE(g.net_sounds.pending_kill_confirm_sound);
   EXPECT_TRUE(s.warnings().empty());
 
   s.snapshot(11, {with_kills(5)});
   EXPECT_EQ(g.tallies.my_kills, 5u);
-  EXPECT_TRUE(g.sound_cues.pending_kill_confirm_sound);
+  EXPECT_TRUE(g.net_sounds.pending_kill_confirm_sound);
   EXPECT_EQ(events_of<KillScored>(g), 2u);
   EXPECT_EQ(s.warnings(),
             std::vector<std::string>{"Recovered 2 missed PlayerDied (killer side) via GameState.kills"});
 
-  g.sound_cues.pending_kill_confirm_sound = false;
+  g.net_sounds.pending_kill_confirm_sound = false;
   s.snapshot(12, {with_kills(4)});
   EXPECT_EQ(g.tallies.my_kills, 4u);
   EXPECT_EQ(g.tallies.my_deaths, 2u);
   EXPECT_FLOAT_EQ(g.tallies.my_score, 12.5f);
-  EXPECT_FALSE(g.sound_cues.pending_kill_confirm_sound);
+  EXPECT_FALSE(g.net_sounds.pending_kill_confirm_sound);
   EXPECT_EQ(s.warnings().size(), 1u);
 }
 
@@ -138,10 +138,12 @@ TEST(HandleGameState, AMissedDeathPutsTheDeathCameraAtTheEyeAndAnObserverKeepsIt
     g.player.state.pitch = 0.2f;
     g.local_view.is_zoomed = true;
     g.local_view.sniper_unscope_timer = 0.2f;
+    g.tick_sounds.pending_zoom_sound = true;
     g.spectating.spectated_player_id = PlayerId(4);
     s.snapshot(40, {net_player(1, {2, 5, 3}, /*alive=*/false)});
     if (c.observer) {
       EXPECT_TRUE(g.player.state.is_alive);
+      EXPECT_TRUE(g.tick_sounds.pending_zoom_sound);
       EXPECT_EQ(g.spectating.spectator_mode, SpectatorMode::None);
       EXPECT_FALSE(g.roster.last_life_event_ticks.contains(kMe));
       EXPECT_TRUE(s.warnings().empty());
@@ -149,6 +151,7 @@ TEST(HandleGameState, AMissedDeathPutsTheDeathCameraAtTheEyeAndAnObserverKeepsIt
     }
     EXPECT_FALSE(g.player.state.is_alive);
     EXPECT_FALSE(g.local_view.is_zoomed);
+    EXPECT_FALSE(g.tick_sounds.pending_zoom_sound);
     EXPECT_FALSE(g.local_view.sniper_unscope_timer);
     EXPECT_NEAR(g.local_view.death_cam_position.y, 5.0f + c.eye, 1e-5f);
     EXPECT_EQ(g.local_view.death_cam_position.x, 2.0f);
@@ -313,20 +316,20 @@ TEST(HandleGameState, GrenadesAreMovedAdoptedOrAddedAndBouncesQueueTheirSound) {
   EXPECT_EQ(g.grenade.grenades[0].physics.fuse_timer, 1.2f);
   EXPECT_NEAR(glm::length(g.grenade.grenades[0].rotation), 1.0f, 1e-5f);
   EXPECT_EQ(g.grenade.grenades[0].last_seen_bounce_count, 1);
-  EXPECT_TRUE(g.sound_cues.pending_grenade_bounces.empty());
+  EXPECT_TRUE(g.net_sounds.pending_grenade_bounces.empty());
   ASSERT_TRUE(g.bomb.dropped_bomb_pose);
   const Point3 bomb_at{8, 0, 8};
   EXPECT_EQ(g.bomb.dropped_bomb_pose->first, bomb_at);
   EXPECT_EQ(g.bomb.dropped_bomb_pose->second, glm::quat(2.0f, 0.0f, 0.0f, 0.0f)) << "the bomb's rotation as sent";
 
   s.snapshot(11, {net_player(1)}, {.grenades = {net_grenade(40, 7, {1, 1, 3}, 2)}});
-  EXPECT_EQ(g.sound_cues.pending_grenade_bounces, std::vector<glm::vec3>{glm::vec3(1, 1, 3)});
+  EXPECT_EQ(g.net_sounds.pending_grenade_bounces, std::vector<glm::vec3>{glm::vec3(1, 1, 3)});
   EXPECT_EQ(g.grenade.grenades[0].last_seen_bounce_count, 2);
   EXPECT_FALSE(g.bomb.dropped_bomb_pose) << "no bomb in this snapshot";
 
   s.snapshot(12, {net_player(1)},
              {.grenades = {net_grenade(40, 7, {1, 0.5f, 3}, 2), net_grenade(41, 7, {4, 4, 4})}});
-  EXPECT_EQ(g.sound_cues.pending_grenade_bounces.size(), 1u) << "an unchanged count queues nothing";
+  EXPECT_EQ(g.net_sounds.pending_grenade_bounces.size(), 1u) << "an unchanged count queues nothing";
   ASSERT_EQ(g.grenade.grenades.size(), 2u);
   EXPECT_EQ(g.grenade.grenades[1].id, std::optional<u32>(41));
   EXPECT_EQ(g.grenade.grenades[1].handle, NodeHandle());

@@ -58,8 +58,8 @@ TEST(GrenadeFlight, BouncesOffTheFloorOnceAndRollsToAStop) {
   t.step();
   EXPECT_NEAR(t.only().physics.velocity.y, 2.4f, 1e-4f);
   EXPECT_NEAR(t.only().physics.position.y, 0.1f, 1e-4f);
-  ASSERT_EQ(g.sound_cues.pending_grenade_bounces.size(), 1u);
-  EXPECT_NEAR(g.sound_cues.pending_grenade_bounces[0].y, 0.1f, 1e-4f);
+  ASSERT_EQ(g.tick_sounds.grenade_bounces.size(), 1u);
+  EXPECT_NEAR(g.tick_sounds.grenade_bounces[0].y, 0.1f, 1e-4f);
   EXPECT_TRUE(t.scene().graph.try_get_node(t.only().handle));
   EXPECT_TRUE(t.only().shadow_handle.is_none());  // no character manager: no shadow
 
@@ -67,7 +67,7 @@ TEST(GrenadeFlight, BouncesOffTheFloorOnceAndRollsToAStop) {
   t.only().physics.position.y = 0.12f;
   t.only().physics.velocity = {0.0f, -6.0f + kGravityStep, 0.0f};
   t.step();
-  EXPECT_EQ(g.sound_cues.pending_grenade_bounces.size(), 1u);
+  EXPECT_EQ(g.tick_sounds.grenade_bounces.size(), 1u);
   EXPECT_NEAR(t.only().physics.velocity.y, 2.4f, 1e-4f);
 
   // Landing at 1.5 m/s rolls: no vertical speed, the horizontal one loses (3 + 1.5 h) dt a frame.
@@ -86,7 +86,7 @@ TEST(GrenadeFlight, BouncesOffTheFloorOnceAndRollsToAStop) {
     }
   }
   EXPECT_LT(frames, 1000);
-  EXPECT_EQ(g.sound_cues.pending_grenade_bounces.size(), 1u);
+  EXPECT_EQ(g.tick_sounds.grenade_bounces.size(), 1u);
 }
 
 TEST(GrenadeFlight, WallsMirrorAndDampAndASteepSlopeCountsAsAWall) {
@@ -100,14 +100,14 @@ TEST(GrenadeFlight, WallsMirrorAndDampAndASteepSlopeCountsAsAWall) {
   for (const Case c : {Case{10.0f, true}, Case{3.0f, false}}) {
     SCOPED_TRACE(c.speed);
     g.grenade.grenades.clear();
-    g.sound_cues.pending_grenade_bounces.clear();
+    g.tick_sounds.grenade_bounces.clear();
     const glm::vec3 start(-49.9f, 1.5f, -22.0f);
     g.grenade.grenades.push_back(local_grenade(start, {-c.speed, kGravityStep, 0.0f}));
     t.step();
     EXPECT_NEAR(t.only().physics.velocity.x, 0.6f * c.speed, 1e-4f);
     EXPECT_NEAR(t.only().physics.velocity.y, 0.0f, 1e-5f);
     EXPECT_NEAR(t.only().physics.position.x, start.x + 0.05f, 1e-5f);
-    EXPECT_EQ(g.sound_cues.pending_grenade_bounces.size(), c.sounds ? 1u : 0u);
+    EXPECT_EQ(g.tick_sounds.grenade_bounces.size(), c.sounds ? 1u : 0u);
   }
 
   // A slope of 60° (its normal's y 0.5) turns a falling grenade back like a wall: a board tilted
@@ -302,7 +302,7 @@ TEST(GroundGuns, MirrorTheSnapshotWithTheGeneratedModels) {
   const glm::vec3 x = r * glm::vec3(1, 0, 0);
   EXPECT_NEAR(glm::length(x - glm::vec3(0, 0, 1)), 0.0f, 1e-6f);
   EXPECT_EQ(g.ground.ground_guns[0].ammo, 12);
-  EXPECT_TRUE(g.sound_cues.pending_ground_gun_impacts.empty());  // first seen: no landing sound
+  EXPECT_TRUE(g.tick_sounds.pending_ground_gun_impacts.empty());  // first seen: no landing sound
   EXPECT_EQ(g.harness.test_player->events.size(), 3u);
 
   // A changed impact count queues one sound per frame that sees it, however far it jumped; a
@@ -312,8 +312,8 @@ TEST(GroundGuns, MirrorTheSnapshotWithTheGeneratedModels) {
   g.ground.latest_dropped_weapons.push_back(dropped(2, WeaponType::Knife, {9, 9, 9}, q));
   g.update_ground_guns(scene, resources);
   g.update_ground_guns(scene, resources);
-  ASSERT_EQ(g.sound_cues.pending_ground_gun_impacts.size(), 1u);
-  EXPECT_EQ(g.sound_cues.pending_ground_gun_impacts[0], glm::vec3(1, 0.5f, 1));
+  ASSERT_EQ(g.tick_sounds.pending_ground_gun_impacts.size(), 1u);
+  EXPECT_EQ(g.tick_sounds.pending_ground_gun_impacts[0], glm::vec3(1, 0.5f, 1));
   EXPECT_EQ(g.ground.ground_guns.size(), 3u);
   EXPECT_EQ(transform(1).position().get(), glm::vec3(9, 9, 9));
   EXPECT_EQ(transform(0).position().get(), glm::vec3(1, 0.5f, 1));
@@ -366,6 +366,28 @@ TEST(GroundGuns, EntriesOfAServerThatDoesNotMatchAreRefusedOnceEach) {
   g.update_ground_guns(scene, t.e.engine.resource_manager);
   EXPECT_TRUE(g.ground.ground_gun_refusals.refused_ids.empty());
   EXPECT_EQ(g.ground.pickup_target, 8u);
+}
+
+// The refused ids are remembered once each, however the server orders its list from one
+// snapshot to the next.
+TEST(GroundGuns, ARefusedIdIsRememberedOnceWhateverTheOrderOfTheList) {
+  TickGame t(false);
+  torvu::Scene& scene = t.make_scene();
+  t.enter_data();
+  Game& g = t.game;
+  const auto unknown = [](u32 id) {
+    auto w = dropped(id, WeaponType::Knife, {0, 0, 0});
+    w.weapon_type = 200;
+    return w;
+  };
+  const std::vector<std::vector<u32>> orders = {{9, 5, 7}, {5, 7, 9}, {7, 9, 5}, {9, 7, 5}};
+  for (const std::vector<u32>& order : orders) {
+    g.ground.latest_dropped_weapons.clear();
+    for (const u32 id : order) g.ground.latest_dropped_weapons.push_back(unknown(id));
+    g.update_ground_guns(scene, t.e.engine.resource_manager);
+    EXPECT_EQ(g.ground.ground_gun_refusals.refused_ids.size(), 3u);
+  }
+  EXPECT_EQ(t.log.messages(Level::Warn, "client::game_tick").size(), 1u);
 }
 
 // A server that names a thousand weapons of no kind this client knows, with fresh ids in every

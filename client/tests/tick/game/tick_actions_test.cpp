@@ -160,7 +160,7 @@ TEST(TickGrenades, CookOffsReleasesAndStrengths) {
     EXPECT_EQ(*t.last_throw(sent), (CM::ThrowGrenade{7, 0.0f, 0, 0}));
     EXPECT_TRUE(t.log.contains("Flashbang cooked off in hand!"));
     EXPECT_TRUE(t.game.player.weapons.utility.empty());
-    EXPECT_TRUE(t.game.sound_cues.pending_delayed_2d_sounds.empty()) << "a cook-off is no throw";
+    EXPECT_TRUE(t.game.tick_sounds.delayed_2d.empty()) << "a cook-off is no throw";
   }
   {
     // A HE grenade let go after 3.4 s flies with what is left of 3.5 s, from the eye; the rifle
@@ -180,8 +180,8 @@ TEST(TickGrenades, CookOffsReleasesAndStrengths) {
     const auto sent = received(t);
     EXPECT_EQ(t.last_throw(sent)->strength, 1.0f);
     EXPECT_EQ(sent.front(), unreliable(CM::PlayerSound{proto::PlayerSoundType::GrenadeThrow}));
-    ASSERT_EQ(t.game.sound_cues.pending_delayed_2d_sounds.size(), 1u);
-    EXPECT_EQ(std::get<1>(t.game.sound_cues.pending_delayed_2d_sounds[0]), "data/sounds/grenades/throw.ogg");
+    ASSERT_EQ(t.game.tick_sounds.delayed_2d.size(), 1u);
+    EXPECT_EQ(std::get<1>(t.game.tick_sounds.delayed_2d[0]), "data/sounds/grenades/throw.ogg");
     EXPECT_EQ(t.game.player.weapons.current_slot, WeaponSlot::Primary);
   }
   {
@@ -273,7 +273,7 @@ TEST(TickGrenades, TheOffHandCooksWithItsModifierAndLobs) {
   ASSERT_NE(lob, nullptr);
   EXPECT_FLOAT_EQ(lob->strength, 0.54f);
   EXPECT_EQ(lob->hand, 1);
-  EXPECT_EQ(t.game.sound_cues.pending_delayed_2d_sounds.size(), 2u);
+  EXPECT_EQ(t.game.tick_sounds.delayed_2d.size(), 2u);
 }
 
 // ---- Planting and defusing on test_deterministic ----

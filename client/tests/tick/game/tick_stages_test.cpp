@@ -166,10 +166,10 @@ TEST(StepDamage, WallImpactsLandingsJumpsAndTheKillZone) {
     s.is_grounded = g.prediction.was_grounded_last_frame = true;
     g.prediction.pre_collision_velocity = glm::vec3(c.stop_from, 0.0f, 0.0f);
     s.velocity = game::WorldVec(0.0f, 0.0f, 0.0f);
-    g.sound_cues.pending_impact_sound = false;
+    g.tick_sounds.pending_impact_sound = false;
     apply_step_damage(g, graph, {}, 0.0f);
     EXPECT_NEAR(100.0f - s.health.get(), c.damage, 1e-3f);
-    EXPECT_EQ(g.sound_cues.pending_impact_sound, c.damage > 0.0f);
+    EXPECT_EQ(g.tick_sounds.pending_impact_sound, c.damage > 0.0f);
     EXPECT_EQ(s.is_alive, s.health.get() > 0.0f);
     if (!s.is_alive) {
       EXPECT_EQ(s.respawn_timer, 3.0f) << "a wall death respawns after 3 s";
@@ -192,7 +192,7 @@ TEST(StepDamage, WallImpactsLandingsJumpsAndTheKillZone) {
       {-2.4f, 10.0f, std::nullopt}, {-6.0f, 20.0f, 6.0f}, {-6.0f, 20.1f, std::nullopt}};
   for (const Landing& c : landings) {
     SCOPED_TRACE(c.vy);
-    g.sound_cues.pending_land_sound.reset();
+    g.tick_sounds.pending_land_sound.reset();
     g.prediction.pending_land_dip_fall_speed.reset();
     g.prediction.elapsed_time = c.at;
     g.prediction.was_grounded_last_frame = false;
@@ -200,7 +200,7 @@ TEST(StepDamage, WallImpactsLandingsJumpsAndTheKillZone) {
     g.prediction.pre_collision_velocity = glm::vec3(0.0f, c.vy, 0.0f);
     s.velocity = game::WorldVec(0.0f, 0.0f, 0.0f);
     apply_step_damage(g, graph, {}, 0.0f);
-    EXPECT_EQ(g.sound_cues.pending_land_sound, c.sound);
+    EXPECT_EQ(g.tick_sounds.pending_land_sound, c.sound);
     if (c.sound) g.audio.last_land_sound_time = c.at;  // the frame pass plays it
     EXPECT_EQ(g.prediction.pending_land_dip_fall_speed.has_value(), c.vy < -2.5f);
   }
@@ -208,21 +208,21 @@ TEST(StepDamage, WallImpactsLandingsJumpsAndTheKillZone) {
   g.prediction.was_grounded_last_frame = false;
   g.prediction.elapsed_time = 20.12f;
   g.prediction.pre_collision_velocity = glm::vec3(0.0f, -20.0f, 0.0f);
-  g.sound_cues.pending_land_sound.reset();
+  g.tick_sounds.pending_land_sound.reset();
   apply_step_damage(g, graph, {}, 11.8f);
-  EXPECT_EQ(g.sound_cues.pending_land_sound, 20.0f);
+  EXPECT_EQ(g.tick_sounds.pending_land_sound, 20.0f);
   EXPECT_NEAR(runner.collision_damage_taken, 25.0f + 100.0f + 32.5f + 11.8f, 1e-3f);
   EXPECT_EQ(runner.total_damage_taken, runner.collision_damage_taken) << "counted once, not twice";
 
   // Leaving the ground: a ledge is silent, a jump queues its sound.
   for (const f32 vy : {0.0f, 4.0f}) {
-    g.sound_cues.pending_jump_sound = false;
+    g.tick_sounds.pending_jump_sound = false;
     g.prediction.was_grounded_last_frame = true;
     s.is_grounded = false;
     g.prediction.pre_collision_velocity = glm::vec3(0.0f);
     s.velocity = game::WorldVec(0.0f, vy, 0.0f);
     apply_step_damage(g, graph, {}, 0.0f);
-    EXPECT_EQ(g.sound_cues.pending_jump_sound, vy > 0.0f);
+    EXPECT_EQ(g.tick_sounds.pending_jump_sound, vy > 0.0f);
     EXPECT_FALSE(g.prediction.was_grounded_last_frame);
   }
 }

@@ -9,7 +9,7 @@
 
 #include "client/fx/game_bomb.hpp"
 #include "client/state/connection/server_link.hpp"
-#include "client/state/queues/sound_cues.hpp"
+#include "client/state/queues/fx_sound_cues.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/shown/bomb_scene.hpp"
 #include "game/player.hpp"
@@ -45,7 +45,7 @@ bool in_defuse_position(const BombTracking& bomb, game::Team local_team, const g
                         const game::WeaponInventory& inventory);
 // The throw sent (five times, without acknowledgement) with its sound, and the bomb gone from the
 // hand at once: the next of primary, pistol and knife is drawn.
-void throw_bomb(ServerLink network, SoundCues& cues, game::WeaponInventory& inventory);
+void throw_bomb(ServerLink network, FxSoundCues& cues, game::WeaponInventory& inventory);
 
 // The bomb of a connection that ended: its box and beacon taken out of `graph` (none without a
 // scene), then the scene's record afresh. The record holds the only handles to those nodes.

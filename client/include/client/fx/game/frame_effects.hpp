@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "client/state/queues/sound_cues.hpp"
+#include "client/state/queues/fx_sound_cues.hpp"
 #include "client/state/received/ground_weapons.hpp"
 #include "client/state/run/scenario_link.hpp"
 #include "client/state/shown/effects_state.hpp"
@@ -51,8 +51,7 @@ void update_glass(EffectsState& effects, SoundLink sounds, game::GlassRegistry& 
 void update_smoke_blast_and_fire(EffectsState& effects, SoundLink sounds, const game::PlayerState& local_player,
                                  ScenarioLink observer, torvu::Scene& scene, game::f32 dt);
 
-// The transient shot effects aged, with the casings' drop sounds (variants from `cues`).
-void age_shot_effects(EffectsState& effects, SoundCues& cues, SoundLink sounds, torvu::Scene& scene,
-                      game::f32 dt);
+// The transient shot effects aged, with the casings' drop sounds (drops asked for in `cues`).
+void age_shot_effects(EffectsState& effects, FxSoundCues& cues, torvu::Scene& scene, game::f32 dt);
 
 }  // namespace varlen::client

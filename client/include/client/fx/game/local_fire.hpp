@@ -13,7 +13,8 @@
 #include "client/state/local/held_grenades.hpp"
 #include "client/state/local/local_arms.hpp"
 #include "client/state/local/local_bomb_acts.hpp"
-#include "client/state/queues/sound_cues.hpp"
+#include "client/state/queues/fx_sound_cues.hpp"
+#include "client/state/queues/shot_requests.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/ground_weapons.hpp"
 #include "client/state/run/scenario_link.hpp"
@@ -43,8 +44,9 @@ struct LocalFireView {
   bool rmb_release_required = false;
   bool is_zoomed = false;
   game::u64 frame_count = 0;
-  // The shot request of each hand for the next input frame.
+  // The shot request of each hand for the next input frame, and the dry fire's cooldown.
   std::optional<game::protocol::ShotRequest>& pending_shot;
+  game::f32& dryfire_cooldown;
   game::u32& session_shots_fired;
   // The remote render tick a shot is rewound to.
   game::f64 rewind_tick = 0.0;
@@ -65,7 +67,7 @@ struct LocalFireRecords {
   const BombTracking& bomb;
   const LocalBombActs& bomb_acts;
   EffectsState& effects;
-  SoundCues& cues;
+  FxSoundCues& cues;
 };
 
 // What a pull leaves for the records of the controls and the view, which their owners take: the
@@ -83,5 +85,8 @@ struct TriggerPull {
 // its request for the next input frame.
 TriggerPull attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& view, const torvu::Scene* scene,
                                 game::u8 hand);
+
+// The dry fire's cooldown run down by a frame of `dt` seconds.
+void cool_dry_fire(ShotRequests& shots, game::f32 dt);
 
 }  // namespace varlen::client

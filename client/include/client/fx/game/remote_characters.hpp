@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "client/state/local/local_arms.hpp"
-#include "client/state/queues/sound_cues.hpp"
+#include "client/state/queues/fx_sound_cues.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
@@ -36,7 +36,8 @@ struct RemoteCharacterFrame {
   // The drawn positions and the newest server tick.
   const RemoteInterpState& interp;
   SoundLink sounds;
-  SoundCues& cues;
+  // The ragdolls' impacts are asked for here.
+  FxSoundCues& cues;
   // Who plants, defuses and carries the bomb.
   const BombTracking& bomb;
   const GameSettings& settings;
@@ -76,7 +77,8 @@ void update_nameplates(RemotePlayers& remote, const NameplateFrame& frame, torvu
 // What dressing the other players' shots reads and writes beside the remote players' record.
 struct RemoteShotFrame {
   EffectsState& effects;
-  SoundCues& cues;
+  // The shots' sounds are asked for here.
+  FxSoundCues& cues;
   // The viewed player's first-person models, which a watched shooter's shot recoils.
   LocalArms& arms;
   // The player followed by the spectator camera.

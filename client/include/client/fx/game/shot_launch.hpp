@@ -8,7 +8,7 @@
 #include <glm/vec3.hpp>
 
 #include "client/fx/effect_mesh.hpp"
-#include "client/state/queues/sound_cues.hpp"
+#include "client/state/queues/fx_sound_cues.hpp"
 #include "client/state/run/scenario_link.hpp"
 #include "client/state/shown/effects_state.hpp"
 #include "game/scalars.hpp"
@@ -16,7 +16,6 @@
 
 namespace torvu {
 class Scene;
-class ResourceManager;
 }  // namespace torvu
 
 namespace varlen::client {
@@ -39,11 +38,13 @@ EffectTexture effect_emission_texture(const EffectsState& effects);
 void launch_queued_tracers(EffectsState& effects, torvu::Scene& scene);
 void launch_queued_muzzle_flash(EffectsState& effects, torvu::Scene& scene, game::u64 game_tick);
 void launch_queued_shells(EffectsState& effects, torvu::Scene& scene);
-// Each impact bursts, leaves a decal and is heard (a variant of its surface's sound, from `cues`)
-// once the bullet got there and the sound came back; an impact whose point or delay is not finite
-// is skipped.
-void launch_queued_impacts(EffectsState& effects, SoundCues& cues, const ImpactLaunch& launch, torvu::Scene& scene,
-                           const torvu::ResourceManager& resources);
+// Each impact bursts, leaves a decal and is heard (a variant of its surface's sound, asked for in
+// `cues`) once the bullet got there and the sound came back; an impact whose point or delay is not
+// finite is skipped.
+void launch_queued_impacts(EffectsState& effects, FxSoundCues& cues, const ImpactLaunch& launch, torvu::Scene& scene);
+// A sound to start at a later instant, asked of the sound pass; a whole one (no pick) has its
+// debug line written at `now`, as when it was scheduled.
+void ask_scheduled(FxSoundCues& cues, ScheduledCue cue, AudioInstant now);
 // Blood where players were hit, with sparks for head hits.
 void launch_queued_blood(EffectsState& effects, const ImpactLaunch& launch, torvu::Scene& scene);
 // Another player's shot, relayed by the server: its tracer flies at 500 m/s.

@@ -17,7 +17,7 @@ struct BombTracking;
 struct ConnectionState;
 struct RemoteInterpState;
 struct ScenarioHarness;
-struct SoundCues;
+struct NetSoundCues;
 
 namespace bomb_messages {
 
@@ -29,17 +29,17 @@ namespace server_msg = game::protocol::server_messages;
 
 // A newer record of the bomb: the plant and defuse start sounds (the planter found through
 // `players`); the HUD raises its bars to the record's progress.
-void handle_bomb_state_update(BombTracking& bomb, SoundCues& sound_cues,
+void handle_bomb_state_update(BombTracking& bomb, NetSoundCues& sound_cues,
                               const match_events::PlayerLookup& players, const RemoteInterpState& interp,
                               const join::ServerWarningGate& warn, game::Tick tick,
                               const game::protocol::BombState& next);
-void handle_bomb_planted(BombTracking& bomb, SoundCues& sound_cues,
+void handle_bomb_planted(BombTracking& bomb, NetSoundCues& sound_cues,
                          ScenarioHarness& harness, const RemoteInterpState& interp,
                          const join::ServerWarningGate& warn, const server_msg::BombPlanted& m);
-void handle_bomb_defused(BombTracking& bomb, SoundCues& sound_cues,
+void handle_bomb_defused(BombTracking& bomb, NetSoundCues& sound_cues,
                          ScenarioHarness& harness, const RemoteInterpState& interp,
                          const join::ServerWarningGate& warn, const server_msg::BombDefused& m);
-void handle_bomb_exploded(BombTracking& bomb, SoundCues& sound_cues, const RemoteInterpState& interp,
+void handle_bomb_exploded(BombTracking& bomb, NetSoundCues& sound_cues, const RemoteInterpState& interp,
                           const join::ServerWarningGate& warn, const server_msg::BombExploded& m);
 // The carrier and its team as the sign-on tells them, before this client holds anything.
 void take_signon_carrier(BombTracking& bomb, const ConnectionState& connection, game::Team local_team,

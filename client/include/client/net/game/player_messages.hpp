@@ -35,7 +35,7 @@ struct RemoteInterpState;
 struct RemotePlayers;
 struct ScenarioHarness;
 struct ScreenFlashes;
-struct SoundCues;
+struct NetSoundCues;
 struct Spectating;
 
 namespace player_messages {
@@ -49,14 +49,14 @@ void spawn_reset_local_player(PlayerController& player, LocalInventory& local_in
 void queue_remote_ragdoll(RemotePlayers& remote, game::PlayerId id, glm::vec3 direction, game::f32 strength);
 
 // `game_tick` (the local simulation's) stamps the combat log and the bots' heard sounds.
-void handle_player_hit(PlayerTallies& tallies, MatchNotices& notices, SoundCues& sound_cues,
+void handle_player_hit(PlayerTallies& tallies, MatchNotices& notices, NetSoundCues& sound_cues,
                        EffectsState& effects, PlayerController& player, ScenarioHarness& harness,
                        const match_events::PlayerLookup& players, game::u64 game_tick,
                        const join::ServerWarningGate& warn, const server_msg::PlayerDamaged& m);
 // The local player's death gives the pose its death camera starts from, for the view's owner.
 [[nodiscard]] std::optional<DeathCameraStart> handle_player_died(
     PeerRoster& roster, RemotePlayers& remote, MatchNotices& notices, PlayerTallies& tallies,
-    PlayerController& player, ScreenFlashes& flashes, ServerCorrection& correction, SoundCues& sound_cues,
+    PlayerController& player, ScreenFlashes& flashes, ServerCorrection& correction, NetSoundCues& sound_cues,
     ScenarioHarness& harness, const ConnectionState& connection, const std::string& local_name,
     game::u64 game_tick, const join::ServerWarningGate& warn, const server_msg::PlayerDied& m);
 void handle_player_respawned(PeerRoster& roster, RemoteInterpState& interp, RemotePlayers& remote, PlayerController& player,
@@ -67,17 +67,17 @@ void handle_player_respawned(PeerRoster& roster, RemoteInterpState& interp, Remo
 void handle_shot_fired(RemotePlayers& remote, BotState& bots, const ConnectionState& connection,
                        const ScenarioHarness& harness, game::u64 game_tick, bool has_scene,
                        const server_msg::ShotFired& m);
-void handle_player_sound(SoundCues& sound_cues, BotState& bots, const RemotePlayers& remote,
+void handle_player_sound(NetSoundCues& sound_cues, BotState& bots, const RemotePlayers& remote,
                          const Spectating& spectating, const ConnectionState& connection,
                          const ScenarioHarness& harness, game::u64 game_tick,
                          const server_msg::PlayerSound& m);
 void handle_weapon_dropped(ScenarioHarness& harness, const server_msg::WeaponDropped& m);
-void handle_weapon_picked_up(GroundWeapons& ground, game::WeaponInventory& weapons, SoundCues& sound_cues,
+void handle_weapon_picked_up(GroundWeapons& ground, game::WeaponInventory& weapons, NetSoundCues& sound_cues,
                              const Spectating& spectating, const match_events::PlayerLookup& players,
                              const server_msg::WeaponPickedUp& m);
 // The pick-up sound of `id`: without position for the local player, else at `position` or the
 // player's record.
-void emit_pickup_sound(SoundCues& sound_cues, const Spectating& spectating,
+void emit_pickup_sound(NetSoundCues& sound_cues, const Spectating& spectating,
                        const match_events::PlayerLookup& players, game::PlayerId id,
                        std::optional<glm::vec3> position);
 

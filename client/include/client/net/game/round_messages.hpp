@@ -26,7 +26,6 @@ struct PlayerTallies;
 struct RemoteInterpState;
 struct RemotePlayers;
 struct ScenarioHarness;
-struct SoundCues;
 struct Spectating;
 
 namespace round_messages {
@@ -45,7 +44,7 @@ void handle_match_state_update(MatchStatus& match, MatchNotices& notices, Scenar
 void handle_round_start(MatchStatus& match, MatchNotices& notices, PlayerTallies& tallies,
                         RemoteInterpState& interp, RemotePlayers& remote, const Spectating& spectating,
                         ScenarioHarness& harness, ServerCorrection& correction, PlayerController& player,
-                        LocalInventory& local_inventory, EffectsState& effects, SoundCues& sound_cues, BotState& bots,
+                        LocalInventory& local_inventory, EffectsState& effects, BotState& bots,
                         GrenadeState& grenade, const ConnectionState& connection,
                         const join::ServerWarningGate& warn, const server_msg::RoundStart& m);
 // The scores, the bomb forgotten, the run of lost rounds and the summary with the round's best.

@@ -35,7 +35,7 @@ struct PlayerTallies;
 struct RemoteInterpState;
 struct RemotePlayers;
 struct ScenarioHarness;
-struct SoundCues;
+struct NetSoundCues;
 struct Spectating;
 
 namespace snapshot_messages {
@@ -63,7 +63,7 @@ struct Snapshot {
     RemoteInterpState& interp, RemotePlayers& remote, GroundWeapons& ground, GrenadeState& grenade,
     BombTracking& bomb, MapScene& map_scene, ConnectionState& connection, PeerRoster& roster,
     PlayerTallies& tallies, PlayerController& player, LocalInventory& local_inventory, ServerCorrection& correction,
-    const Spectating& spectating, EffectsState& effects, SoundCues& sound_cues, LocalSenses& senses,
+    const Spectating& spectating, EffectsState& effects, NetSoundCues& sound_cues, LocalSenses& senses,
     ScenarioHarness& harness, const std::string& local_name, const join::ServerWarningGate& warn,
     Snapshot snapshot);
 

@@ -9,6 +9,7 @@
 #include "client/state/local/local_controls.hpp"
 #include "client/state/local/local_prediction.hpp"
 #include "client/state/local/local_view.hpp"
+#include "client/state/queues/tick_sound_cues.hpp"
 #include "game/player.hpp"
 #include "game/protocol/records.hpp"
 #include "torvu-core/pool/handle.hpp"
@@ -20,8 +21,9 @@ class Node;
 
 namespace varlen::client {
 
-// The scope dropped and the death camera started at the pose of the local player's death.
-void start_death_camera(LocalView& view, const DeathCameraStart& death);
+// The scope dropped, with a zoom sound still to come, and the death camera started at the pose
+// of the local player's death.
+void start_death_camera(LocalView& view, TickSoundCues& sounds, const DeathCameraStart& death);
 
 // The living player's eye for one frame.
 struct CameraPose {

@@ -46,7 +46,7 @@ struct LocalArms;
 struct AreaDisplay;
 struct MapScene;
 struct RemotePlayers;
-struct SoundCues;
+struct TickSoundCues;
 struct Spectating;
 struct SpectatorReads;
 
@@ -116,7 +116,7 @@ void update_camera_fov(LocalView& view, const Spectating& spectating, const Fram
 // blob shadows cast along `sun_dir` with the characters' shadow shader, by none of a crowd
 // (past kCrowdedMovers). The server's grenades are moved to where it last put them only when
 // `place_received` (on the steps a drawn frame shows); a missing node is made on any step.
-void update_grenades(GrenadeState& grenades, SoundCues& cues, const RemotePlayers& remote, glm::vec3 sun_dir,
+void update_grenades(GrenadeState& grenades, TickSoundCues& cues, const RemotePlayers& remote, glm::vec3 sun_dir,
                      torvu::Scene& scene, game::f32 dt, bool place_received = true);
 // A grenade of `type` thrown from `origin` along `direction` with the next number of `held`: the
 // request sent and the predicted grenade added to `grenades`, which flies at once. Anything but
@@ -143,7 +143,7 @@ void take_server_detonations(GrenadeState& grenades, torvu::Graph& graph, std::v
 // is warned of once for its id, when the connection's gate of warnings about what the server sent
 // lets a line through (with the count it held back): `pass_unknown_warning` for a weapon of no
 // known type, `pass_bomb_warning` for the bomb.
-void update_ground_guns(GroundWeapons& ground, SoundCues& cues, ScenarioLink test_player, torvu::Scene& scene,
+void update_ground_guns(GroundWeapons& ground, TickSoundCues& cues, ScenarioLink test_player, torvu::Scene& scene,
                         const torvu::ResourceManager& resources,
                         const std::function<bool(game::u32& held)>& pass_unknown_warning,
                         const std::function<bool(game::u32& held)>& pass_bomb_warning);

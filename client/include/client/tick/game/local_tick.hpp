@@ -38,7 +38,7 @@ struct MapScene;
 struct RemoteInterpState;
 struct RemotePlayers;
 struct ShotRequests;
-struct SoundCues;
+struct TickSoundCues;
 struct Spectating;
 
 // The tick's input of an interactive client, from the held input, the latch and the wheel; an
@@ -54,7 +54,7 @@ std::optional<game::WeaponType> tick_weapon_timers(game::WeaponInventory& weapon
 struct StepDamage {
   game::PlayerState& state;
   LocalPrediction& prediction;
-  SoundCues& cues;
+  TickSoundCues& cues;
   const AudioState& audio;
   const game::WeaponInventory& weapons;
   const LocalControls& controls;

@@ -26,13 +26,13 @@ struct HeldGrenades;
 struct LocalArms;
 struct MatchStatus;
 struct PlayerController;
-struct SoundCues;
+struct TickSoundCues;
 
 // Key edges of the tick's `input`, acted on once each when they change: weapon slots (none while a
 // grenade cooks in the main hand), the buy menu (a `scripted` scenario buys without it), buys and
 // refunds, the off-hand load, the sniper zoom, and a scenario runner's drop, use and reload keys.
 void tick_key_edges(LocalControls& controls, PlayerController& player, LocalView& local_view, LocalArms& arms,
-                    SoundCues& sound_cues, GroundWeapons& ground, const HeldGrenades& hands,
+                    TickSoundCues& sound_cues, GroundWeapons& ground, const HeldGrenades& hands,
                     const MatchStatus& match, const Spectating& spectating, ServerLink network,
                     ScenarioLink test_player, bool scripted,
                     const std::function<void(game::u8 slot)>& buy,
@@ -45,12 +45,12 @@ using GrenadeThrow = std::function<void(game::WeaponType type, game::f32 strengt
 // The cooks of both hands one tick on: a pin pulled, a release thrown, a full fuse gone off in hand;
 // the pin pull and throw sounds are queued in `sound_cues`. A held drop or use key or reload chord
 // keeps the off hand's pin in.
-void tick_grenades(HeldGrenades& hands, PlayerController& player, SoundCues& sound_cues,
+void tick_grenades(HeldGrenades& hands, PlayerController& player, TickSoundCues& sound_cues,
                    const LocalControls& controls, ServerLink network, const GrenadeThrow& throw_grenade,
                    const std::function<void()>& throw_bomb, const game::PlayerInput& input);
 
 // The scope drops a moment after a sniper shot: the unscope timer runs down by `dt`, and at its end
 // a zoomed view zooms out with its sound, told to the other players over `network`.
-void run_unscope_timer(LocalView& local_view, SoundCues& cues, ServerLink network, game::f32 dt);
+void run_unscope_timer(LocalView& local_view, TickSoundCues& cues, ServerLink network, game::f32 dt);
 
 }  // namespace varlen::client

@@ -11,7 +11,7 @@ namespace varlen::client {
 
 struct GroundWeapons;
 struct PlayerController;
-struct SoundCues;
+struct TickSoundCues;
 
 // The drop key's edge: a release drops the main-hand weapon unless a chord click used the key.
 void on_drop_key_edge(LocalControls& controls, PlayerController& player, GroundWeapons& ground,
@@ -19,12 +19,12 @@ void on_drop_key_edge(LocalControls& controls, PlayerController& player, GroundW
 // A mouse button while the drop, use or reload key is held picks a hand; true when it did. The
 // reload's sound steps go to `cues`, and a scenario's runner (none outside one) hears of reloads.
 bool handle_chord_click(LocalControls& controls, PlayerController& player, GroundWeapons& ground,
-                        SoundCues& cues, ServerLink network, ScenarioLink test_player, bool left);
+                        TickSoundCues& cues, ServerLink network, ScenarioLink test_player, bool left);
 // The reload key's edge: a press reloads one weapon, a release with two drawn tosses one.
-void on_reload_key_edge(LocalControls& controls, game::WeaponInventory& weapons, SoundCues& cues,
+void on_reload_key_edge(LocalControls& controls, game::WeaponInventory& weapons, TickSoundCues& cues,
                         ServerLink network, ScenarioLink test_player, bool pressed);
 // Two drawn weapons: one thrown away (the off hand's unless `keep_offhand`), the other reloaded.
-void dual_toss_and_reload(game::WeaponInventory& weapons, SoundCues& cues, ServerLink network,
+void dual_toss_and_reload(game::WeaponInventory& weapons, TickSoundCues& cues, ServerLink network,
                           ScenarioLink test_player, bool keep_offhand);
 // The weapon of `slot` asked of the server for the off hand.
 void request_load_offhand(const game::WeaponInventory& weapons, ServerLink network, game::WeaponSlot slot);
