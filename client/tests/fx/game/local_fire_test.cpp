@@ -171,11 +171,11 @@ TEST(LocalFire, DualWieldingGivesEachButtonItsHandLatchAndSeed) {
   EXPECT_EQ(f.g().shot_requests.pending_shot->shot_seed, 0x5678'9ABCu);
   EXPECT_TRUE(f.g().controls.rmb_release_required);
   EXPECT_FALSE(f.g().controls.fire_release_required);
-  EXPECT_FALSE(f.g().arms.pending_offhand_shot);
+  EXPECT_FALSE(f.g().shot_requests.pending_offhand_shot);
   f.pull(1, true, true);  // the fire button works the off hand
-  ASSERT_TRUE(f.g().arms.pending_offhand_shot);
-  EXPECT_EQ(f.g().arms.pending_offhand_shot->hand, 1);
-  EXPECT_EQ(f.g().arms.pending_offhand_shot->shot_seed, 0x5678'9ABCu ^ 0x8000'0000u);
+  ASSERT_TRUE(f.g().shot_requests.pending_offhand_shot);
+  EXPECT_EQ(f.g().shot_requests.pending_offhand_shot->hand, 1);
+  EXPECT_EQ(f.g().shot_requests.pending_offhand_shot->shot_seed, 0x5678'9ABCu ^ 0x8000'0000u);
   EXPECT_TRUE(f.g().controls.fire_release_required);
   EXPECT_EQ(w.offhand->ammo, 11u);
   EXPECT_EQ(w.pistol->ammo, 11u);
@@ -189,7 +189,8 @@ TEST(LocalFire, DualWieldingGivesEachButtonItsHandLatchAndSeed) {
   f.g().controls.rmb_release_required = false;
   f.pull(1, true, false);
   f.pull(0, false, true);
-  EXPECT_FALSE(f.g().arms.pending_offhand_shot.has_value() && f.g().arms.pending_offhand_shot->shot_seed == 0);
+  EXPECT_FALSE(f.g().shot_requests.pending_offhand_shot.has_value() &&
+               f.g().shot_requests.pending_offhand_shot->shot_seed == 0);
   EXPECT_FALSE(f.g().shot_requests.pending_shot);
 }
 
@@ -298,7 +299,7 @@ TEST(LocalFire, AZoomedSniperShotDropsTheScopeSoon) {
     f.pull(0, true, false);
     EXPECT_EQ(f.g().local_view.sniper_unscope_timer.has_value(), zoomed);
     EXPECT_EQ(f.g().crosshair_view.crosshair_runtime.fire_pulse, 1.0f);
-    EXPECT_EQ(f.g().arms.session_shots_fired, 1u);
+    EXPECT_EQ(f.g().shot_requests.session_shots_fired, 1u);
   }
 }
 
@@ -360,7 +361,8 @@ TEST(LocalFire, TheSpreadIsTheServersBitForBit) {
         f.g().player.weapons.offhand_held = true;
       }
       f.pull(hand, hand == 1 || !c.dual, hand == 0 && c.dual);
-      const auto& shot = hand == 0 ? f.g().shot_requests.pending_shot : f.g().arms.pending_offhand_shot;
+      const auto& shot =
+          hand == 0 ? f.g().shot_requests.pending_shot : f.g().shot_requests.pending_offhand_shot;
       ASSERT_TRUE(shot);
       // The server's recomputation (its resolve_shot, from the request and the shooter's speed).
       const f32 mult = c.dual ? game::tuned(game::TunableId::weapon_dual_wield_spread_mult) : 1.0f;

@@ -1,11 +1,13 @@
 #pragma once
 
-// The shot a trigger pull asks the server for, waiting for the tick's input frame to carry it.
-// The fire path queues it; the tick's input frame takes it.
+// The shots a trigger pull asks the server for, one per hand, waiting for the tick's input frame
+// to carry them, and the count of the shots asked this session. The fire path queues and counts
+// them; the tick's input frame takes them.
 #include <optional>
 
 #include "client/state/field_list.hpp"
 #include "game/protocol/client_message.hpp"
+#include "game/scalars.hpp"
 
 namespace varlen::client {
 
