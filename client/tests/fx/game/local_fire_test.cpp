@@ -194,6 +194,36 @@ TEST(LocalFire, DualWieldingGivesEachButtonItsHandLatchAndSeed) {
   EXPECT_FALSE(f.g().shot_requests.pending_shot);
 }
 
+// A committed shot kicks the model of the hand that fired, and only that one; the main hand's
+// shot ends its inspect, the off hand's leaves the main hand's inspect playing.
+TEST(LocalFire, AShotKicksOnlyItsHandsModelAndTheMainHandsShotEndsTheInspect) {
+  struct Case {
+    u8 hand;
+    bool fire, secondary;
+    bool inspect_after;
+  };
+  for (const Case c : {Case{0, false, true, false}, Case{1, true, false, true}}) {
+    SCOPED_TRACE(int{c.hand});
+    Fire f;
+    game::WeaponInventory& w = f.g().player.weapons;
+    hold(f.g(), WeaponType::Pistol);
+    w.offhand = game::Weapon::full(WeaponType::Pistol);
+    w.offhand_held = true;
+    Viewmodel& main = f.g().arms.viewmodel;
+    main.inspect_active = true;
+    main.inspect_time = 0.5f;
+    f.pull(c.hand, c.fire, c.secondary);
+    const Viewmodel& kicked = c.hand == 0 ? main : f.g().arms.offhand_viewmodel;
+    const Viewmodel& still = c.hand == 0 ? f.g().arms.offhand_viewmodel : main;
+    EXPECT_EQ(kicked.recoil_progress, 1.0f);
+    EXPECT_EQ(kicked.recoil_offset, glm::vec3(0.0f, 0.014f, -0.056f));
+    EXPECT_EQ(still.recoil_progress, 0.0f);
+    EXPECT_FALSE(kicked.slash_active);
+    EXPECT_EQ(main.inspect_active, c.inspect_after);
+    EXPECT_EQ(main.inspect_time, c.inspect_after ? 0.5f : 0.0f);
+  }
+}
+
 TEST(LocalFire, GrenadesCookFromEitherButtonAfterThePinAndASecondPressDoesNothing) {
   Fire f;
   hold(f.g(), WeaponType::Smoke);
