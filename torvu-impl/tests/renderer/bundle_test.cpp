@@ -8,13 +8,17 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "torvu-impl/renderer/cache/geometry_cache.hpp"
 #include "torvu-impl/renderer/resources.hpp"
+#include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/light/spot_light.hpp"
+#include "torvu-impl/scene/pivot.hpp"
+#include "torvu-impl/scene/surface_primitives.hpp"
 
 namespace torvu {
 namespace {
@@ -192,6 +196,83 @@ TEST(Bundles, MaterialsOfEqualContentShareOneDynamicBatch) {
   }
 }
 
+// A batch's surface keeps what it holds from frame to frame: the parts pushed again from the
+// same source with the same signature are not written again, and whatever the next frame pushes,
+// the surface then holds what a surface made anew from those pushes would.
+TEST(Bundles, DynamicSurfacesKeepThePartsPushedAgainAlike) {
+  const MaterialResource material = UntypedResource::new_embedded(std::make_unique<Material>());
+  const std::vector<SurfaceResource> sources = {SurfaceResource::new_embedded(SurfaceData()),
+                                                SurfaceResource::new_embedded(SurfaceData()),
+                                                SurfaceResource::new_embedded(SurfaceData()),
+                                                SurfaceResource::new_embedded(SurfaceData())};
+  // A part: which source (none: pushed without one), its signature and the byte it writes.
+  struct Part {
+    std::optional<usize> source;
+    u64 signature;
+    u8 byte;
+  };
+  const auto push = [&](RenderDataBundleStorage& storage, DynamicSurfaceCache& cache, const std::vector<Part>& parts) {
+    for (const Part& p : parts) {
+      const auto fill = [&](VertexBuffer& vertices, TriangleBuffer& triangles) {
+        const u32 at = vertices.vertex_count;
+        vertices.data.extend_from_slice(std::vector<u8>(usize(vertices.vertex_size) * (1 + p.byte % 2), p.byte));
+        vertices.vertex_count += 1 + p.byte % 2;
+        ++vertices.modifications_counter;
+        triangles.triangles.push_back({{at, at, at}});
+        ++triangles.modifications_counter;
+      };
+      if (p.source)
+        storage.push_sourced_triangles(cache, StaticVertex::layout(), material, RenderPath::Deferred, 0, {},
+                                       {sources[*p.source], p.signature}, fill);
+      else
+        storage.push_triangles(cache, StaticVertex::layout(), material, RenderPath::Deferred, 0, {}, fill);
+    }
+    storage.settle_dynamic_surfaces(cache);
+  };
+  const auto surface_of = [](const RenderDataBundleStorage& storage) {
+    const SurfaceData& data = storage.bundles.front().data.data_ref().get();
+    return std::tuple(data.vertex_buffer.vertex_count, data.vertex_buffer.data.bytes, data.geometry_buffer.triangles,
+                      data.vertex_buffer.modifications_counter, data.geometry_buffer.modifications_counter);
+  };
+  const std::vector<Part> first = {{0, 1, 10}, {1, 1, 11}, {2, 1, 12}};
+  struct Case {
+    const char* name;
+    std::vector<Part> next;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"the same parts", first, true},
+      {"the middle one moved", {{0, 1, 10}, {1, 2, 21}, {2, 1, 12}}, false},
+      {"the first one moved", {{0, 2, 20}, {1, 1, 11}, {2, 1, 12}}, false},
+      {"one fewer", {{0, 1, 10}, {1, 1, 11}}, false},
+      {"one more", {{0, 1, 10}, {1, 1, 11}, {2, 1, 12}, {3, 1, 13}}, false},
+      {"two swapped", {{0, 1, 10}, {2, 1, 12}, {1, 1, 11}}, false},
+      {"another source alike", {{0, 1, 10}, {3, 1, 11}, {2, 1, 12}}, false},
+      {"one without a source", {{0, 1, 10}, {std::nullopt, 1, 11}, {2, 1, 12}}, false},
+  };
+  for (const Case& c : cases) {
+    DynamicSurfaceCache cache;
+    RenderDataBundleStorage before;
+    push(before, cache, first);
+    const auto drawn = surface_of(before);
+    cache.drop_unused();
+    cache.clear();
+    RenderDataBundleStorage next;
+    push(next, cache, c.next);
+    DynamicSurfaceCache fresh_cache;
+    RenderDataBundleStorage fresh;
+    push(fresh, fresh_cache, c.next);
+    const auto kept = surface_of(next);
+    const auto made = surface_of(fresh);
+    EXPECT_EQ(std::get<0>(kept), std::get<0>(made)) << c.name;
+    EXPECT_EQ(std::get<1>(kept), std::get<1>(made)) << c.name;
+    EXPECT_EQ(std::get<2>(kept), std::get<2>(made)) << c.name;
+    // Unchanged counters: the GPU keeps the buffers it has.
+    const bool untouched = std::get<3>(kept) == std::get<3>(drawn) && std::get<4>(kept) == std::get<4>(drawn);
+    EXPECT_EQ(untouched, c.kept) << c.name;
+  }
+}
+
 // The passes of one frame (the view, then each shadow map) collect apart: a pass's batch holds
 // what that pass pushed and nothing of the pass before it, and keeps its surface frame to frame.
 TEST(Bundles, EachCollectionOfAFrameHasDynamicSurfacesOfItsOwn) {
@@ -216,6 +297,71 @@ TEST(Bundles, EachCollectionOfAFrameHasDynamicSurfacesOfItsOwn) {
 
 // The bound on how far a box's points move between two transforms: never below the farthest
 // corner's true motion (an affine motion peaks at a corner), and not far above it.
+// The frame's one walk of the graph gives each collection what its own walk of the tree gives: the
+// same pushes in the same order, the same drawn nodes; and it holds no pivot, nothing hidden or
+// disabled, nothing a static batch took in.
+TEST(Bundles, OneWalkOfTheFrameCollectsWhatEachTreeWalkDoes) {
+  Graph graph;
+  (void)PivotBuilder(BaseBuilder()).build(graph);
+  const auto mesh = [&](glm::vec3 at, Handle<Node> parent, BatchingMode mode = BatchingMode::None) {
+    const Handle<Node> h =
+        MeshBuilder(BaseBuilder().with_local_transform(TransformBuilder().with_local_position(at).build()))
+            .with_surfaces({Surface(built_in_surfaces()[0]->resource, placeholder_material())})
+            .with_batching_mode(mode)
+            .build(graph);
+    (void)graph.link_nodes(h, parent);
+    return h;
+  };
+  const auto pivot = [&](Handle<Node> parent, bool visible = true, bool enabled = true) {
+    const Handle<Node> h = PivotBuilder(BaseBuilder().with_visibility(visible).with_enabled(enabled)).build(graph);
+    (void)graph.link_nodes(h, parent);
+    return h;
+  };
+  const Handle<Node> group = pivot(graph.root());
+  const Handle<Node> a = mesh({0, 0, -5}, group);
+  const Handle<Node> b = mesh({0, 1, 0}, pivot(a));
+  const Handle<Node> hidden = mesh({0, 0, -5}, pivot(group, false));
+  const Handle<Node> batch = mesh({2, 0, -6}, graph.root(), BatchingMode::Static);
+  const Handle<Node> batched = mesh({0, 1, 0}, batch);
+  const Handle<Node> behind = mesh({0, 0, 50}, graph.root());
+  const Handle<Node> before = mesh({0, 0, -55}, behind);
+  const Handle<Node> disabled = mesh({0, 0, -5}, pivot(graph.root(), true, false));
+  graph.update({1, 1}, 0.0f, {});
+
+  const RenderWalk walk = RenderWalk::of(graph);
+  std::vector<Handle<Node>> walked;
+  for (const RenderWalk::Step& step : walk.steps) walked.push_back(step.handle);
+  EXPECT_EQ(walked, (std::vector<Handle<Node>>{a, b, batch, batched, behind, before}));
+  EXPECT_EQ(walk.steps[2].after, 4u) << "the static root's subtree ends after its one child";
+  (void)hidden;
+  (void)disabled;
+
+  ObserverView view;
+  view.projection_matrix = glm::perspective(1.0f, 1.0f, 0.1f, 100.0f);
+  view.z_far = 100.0f;
+  const auto instances = [](const RenderDataBundleStorage& storage) {
+    std::vector<std::vector<Handle<Node>>> out;
+    for (const RenderDataBundle& bundle : storage.bundles) {
+      out.emplace_back();
+      for (const SurfaceInstanceData& instance : bundle.instances) out.back().push_back(instance.node_handle);
+    }
+    return out;
+  };
+  for (const auto& [pass, lights] : {std::pair{kGBufferPassName, true}, std::pair{kDirectionalShadowPassName, false}}) {
+    DynamicSurfaceCache cache;
+    const RenderDataBundleStorage tree =
+        RenderDataBundleStorage::from_graph(graph, BitMask::all(), view, pass, lights, 0.0f, cache);
+    const RenderDataBundleStorage walked_storage =
+        RenderDataBundleStorage::from_graph(graph, BitMask::all(), view, pass, lights, 0.0f, cache, std::nullopt, &walk);
+    EXPECT_EQ(instances(walked_storage), instances(tree)) << pass;
+    EXPECT_EQ(walked_storage.drawn_nodes, tree.drawn_nodes) << pass;
+    EXPECT_EQ(walked_storage.push_count, tree.push_count) << pass;
+    if (lights) {
+      EXPECT_EQ(tree.drawn_nodes, (std::vector<Handle<Node>>{a, b, batch, before})) << pass;
+    }
+  }
+}
+
 TEST(CasterMotion, BoundHoldsEveryCornerAndStaysClose) {
   const AxisAlignedBoundingBox box{glm::vec3(-1.0f, -0.5f, 2.0f), glm::vec3(3.0f, 0.5f, 4.0f)};
   const glm::mat4 start = glm::translate(glm::mat4(1.0f), glm::vec3(5.0f, 1.0f, -2.0f));

@@ -151,6 +151,23 @@ u64 resource_identity_hash(const UntypedResource& resource);
 // The Fx hash step over 64-bit words.
 u64 fx_hash_word(u64 state, u64 word);
 
+// What every collection of one frame meets in a graph, found once for all of them: the nodes
+// that give render data, in the order of the tree from the root down, without the hidden or
+// disabled subtrees (the pivots and bones between them left out, their children kept); and, in
+// pool order, the nodes the collections look at before the tree (levels of detail, probes,
+// lights). Valid until the graph changes.
+struct RenderWalk {
+  struct Step {
+    Handle<Node> handle;
+    // The first step past the node's subtree, where a node that ends the walk below it goes on.
+    u32 after = 0;
+  };
+  std::vector<Step> steps;
+  std::vector<Handle<Node>> looked_at_first;
+
+  static RenderWalk of(const Graph& graph);
+};
+
 class RenderDataBundleStorage final : public RenderDataBundleStorageTrait {
  public:
   std::unordered_map<u64, usize> bundle_map;
@@ -165,6 +182,8 @@ class RenderDataBundleStorage final : public RenderDataBundleStorageTrait {
   usize push_count = 0;
   // This storage's number among the frame's collections that batch; 0 until its first batch.
   u64 dynamic_collection = 0;
+  // The keys of its batches' surfaces in the cache.
+  std::vector<u64> dynamic_surface_keys;
 
   RenderDataBundleStorage() = default;
   // The world box of `drawn_nodes` (the empty box when there are none).
@@ -174,17 +193,25 @@ class RenderDataBundleStorage final : public RenderDataBundleStorageTrait {
   // Walks the graph once: level-of-detail flags, the probe environment, the lights in the
   // frustum, then every node's render data from the root down; bundles sorted by sort index.
   // A shadow pass may name the receivers it shadows: casters that cannot reach them are left out.
+  // With the frame's walk of the graph, the same from the nodes it holds.
   static RenderDataBundleStorage from_graph(const Graph& graph, BitMask render_mask, const ObserverView& observer,
                                             std::string_view render_pass_name, bool collect_lights,
                                             f32 elapsed_time, DynamicSurfaceCache& dynamic_surface_cache,
-                                            const std::optional<ShadowReceivers>& shadow_receivers = std::nullopt);
+                                            const std::optional<ShadowReceivers>& shadow_receivers = std::nullopt,
+                                            const RenderWalk* walk = nullptr);
 
   void push_triangles(DynamicSurfaceCache& cache, std::span<const VertexAttributeDescriptor> layout,
                       const MaterialResource& material, RenderPath render_path, u64 sort_index,
                       Handle<Node> node_handle,
                       const std::function<void(VertexBuffer&, TriangleBuffer&)>& fill) override;
+  void push_sourced_triangles(DynamicSurfaceCache& cache, std::span<const VertexAttributeDescriptor> layout,
+                              const MaterialResource& material, RenderPath render_path, u64 sort_index,
+                              Handle<Node> node_handle, const DynamicSurfaceCache::Source& source,
+                              const std::function<void(VertexBuffer&, TriangleBuffer&)>& fill) override;
   void push(const SurfaceResource& data, const MaterialResource& material, RenderPath render_path, u64 sort_index,
             SurfaceInstanceData instance) override;
+  // Ends the pushes: the batches' surfaces drop what they kept and were not pushed again.
+  void settle_dynamic_surfaces(DynamicSurfaceCache& cache) const;
 
   GlobalUniformBlocks write_global_uniform_blocks(const BundlePassContext& context) const;
 
@@ -201,6 +228,11 @@ class RenderDataBundleStorage final : public RenderDataBundleStorageTrait {
       ShaderCache& shader_cache) const;
 
  private:
+  // The batch of (material, layout, path), made with the cache's surface of this collection at
+  // the first push of that key; the key of that surface.
+  u64 dynamic_bundle(DynamicSurfaceCache& cache, std::span<const VertexAttributeDescriptor> layout,
+                     const MaterialResource& material, RenderPath render_path, u64 sort_index,
+                     Handle<Node> node_handle);
   // The material a batch of `material` draws with: the first material pushed into a batch whose
   // shader and bindings equal its own, so that equal materials of many small meshes draw as one.
   // Valid until the next call.
