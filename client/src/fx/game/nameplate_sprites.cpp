@@ -79,6 +79,7 @@ void update_nameplates(RemotePlayers& remote, const NameplateFrame& frame, torvu
   }
 
   std::vector<NameplateCandidate> candidates;
+  candidates.reserve(remote.remote_players.size());
   for (const auto& [id, p] : remote.remote_players) {
     if (!have_font) break;
     if (frame.me == id) continue;
@@ -151,7 +152,7 @@ void update_nameplates(RemotePlayers& remote, const NameplateFrame& frame, torvu
 
   std::vector<PlayerId> stale;
   for (const auto& [id, node] : remote.nameplate_sprites)
-    if (std::ranges::none_of(candidates, [&](const NameplateCandidate& c) { return c.id == id; })) stale.push_back(id);
+    if (!std::ranges::binary_search(candidates, id, {}, &NameplateCandidate::id)) stale.push_back(id);
   for (const PlayerId id : stale) {
     const NodeHandle node = remote.nameplate_sprites.at(id);
     if (nameplate_node_present(graph, node)) graph.remove_node(node);
