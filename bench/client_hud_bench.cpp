@@ -60,7 +60,7 @@ struct HudWorld {
     g.match.game_phase = client::GamePhase::Playing;
     g.roster.local_team = game::Team::Red;
     g.match.round_attacker_team = game::Team::Red;
-    g.arms.buy_menu_open = true;
+    g.controls.buy_menu_open = true;
     for (game::u32 i = 2; i <= 11; ++i) {
       game::protocol::NetworkPlayer p;
       p.id = game::PlayerId(i);
@@ -130,7 +130,7 @@ BENCHMARK(BM_HudRefreshOnly)->Unit(benchmark::kMicrosecond);
 void BM_HudStepScoreboard(benchmark::State& state) {
   HudWorld w;
   w.g.config.player_name = "rookie";
-  w.g.arms.buy_menu_open = false;
+  w.g.controls.buy_menu_open = false;
   for (game::u32 i = 12; i <= 20; ++i) {
     game::protocol::NetworkPlayer p;
     p.id = game::PlayerId(i);

@@ -38,8 +38,8 @@ void on_key(Game& game, const torvu::window_event::KeyboardInput& key, torvu::Pl
     }
   } else if (pressed && *code == torvu::KeyCode::Escape && game.game_state == GameState::Playing) {
     // The spectator's camera takes no Escape: dead or observing, Escape still reaches the menu.
-    const bool overlay = game.controls.chat_input_active || game.console.console_open || game.arms.buy_menu_open ||
-                         game.config.test_scenario.has_value();
+    const bool overlay = game.controls.chat_input_active || game.console.console_open ||
+                         game.controls.buy_menu_open || game.config.test_scenario.has_value();
     if (!overlay) {
       game.game_state = GameState::MainMenu;
       game.menu.main_menu_confirm.reset();

@@ -15,6 +15,7 @@
 #include "client/map/game/screenshot_state.hpp"
 #include "client/map/shader_reload.hpp"
 #include "client/state/connection/map_join_state.hpp"
+#include "client/tick/game/frame_pass.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/scene/scene.hpp"
 
@@ -63,7 +64,10 @@ std::expected<void, game::MapError> finish_map_load_for_client(Game& game, torvu
         return preload_map_sounds(game.audio, resources);
       },
   };
-  return finish_client_map_load(parts, std::move(model), scenes, resources, map_path);
+  auto loaded = finish_client_map_load(parts, std::move(model), scenes, resources, map_path);
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  light_first_person(game.arms, game.map_scene.sun_dir, loaded->sun_color);
+  return {};
 }
 
 void Game::tick_capture_ibl(torvu::PluginContext& context) {

@@ -52,7 +52,7 @@ void return_to_main_menu(Game& game, std::optional<std::string> notice) {
   game.let_go_of_held_keys();
   game.controls.chat_input_active = false;
   game.controls.chat_input_buffer.clear();
-  game.arms.buy_menu_open = false;
+  game.controls.buy_menu_open = false;
   game.console.console_open = false;
   game.console.console_input.clear();
   game.console.console_suggest_sel = 0;

@@ -88,7 +88,7 @@ void Game::run_single_physics_tick(torvu::PluginContext& context) {
   prediction.prev_pitch = s.pitch;
   if ((match.game_phase == GamePhase::Playing || match.game_phase == GamePhase::RoundEnd) &&
       !config.test_scenario)
-    arms.buy_menu_open = false;
+    controls.buy_menu_open = false;
   if (__builtin_add_overflow(prediction.game_tick, 1, &prediction.game_tick)) std::abort();
   if (controls.fire_suppress_frames > 0) --controls.fire_suppress_frames;
   sample_remotes(remote, interp, static_cast<bool>(harness.test_player));
@@ -135,7 +135,7 @@ void Game::run_single_physics_tick(torvu::PluginContext& context) {
   tick_weapon_timers(*this);
   if (scene_ref != nullptr) apply_step_damage(*this, scene_ref->graph, in, fall_damage);
 
-  push_input_frame(prediction, shot_requests, arms, s, player.weapons, in, controls.offhand_modifier_held);
+  push_input_frame(prediction, shot_requests, s, player.weapons, in, controls.offhand_modifier_held);
   send_input_frames(network.get(), spectating, prediction);
 
   *prediction.last_physics_time += kTickDuration;

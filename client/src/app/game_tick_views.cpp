@@ -27,7 +27,7 @@ DebugOverlayReads debug_overlay_reads(Game& game) {
           .current_ping_ms = game.connection.current_ping_ms,
           .prediction = game.prediction,
           .tallies = game.tallies,
-          .shots_fired = game.arms.session_shots_fired,
+          .shots_fired = game.shot_requests.session_shots_fired,
           .frame_stats = game.frame_stats,
           .state = game.player.state,
           .input = game.controls.input,
@@ -89,7 +89,7 @@ void update_debug_overlay(Game& game, torvu::PluginContext& context) {
 
 void tick_key_edges(Game& game, game::PlayerInput& input) {
   tick_key_edges(
-      game.controls, game.player, game.local_view, game.arms, game.tick_sounds, game.ground, game.held_grenades,
+      game.controls, game.player, game.local_view, game.tick_sounds, game.ground, game.held_grenades,
       game.match, game.spectating, game.network.get(), game.harness.test_player.get(),
       game.config.test_scenario.has_value(), [&game](u8 slot) { game.buy_weapon(slot); },
       [&game](u8 slot) { game.refund_weapon(slot); }, input);

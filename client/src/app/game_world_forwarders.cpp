@@ -65,9 +65,6 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
       .rmb_release_required = controls.rmb_release_required,
       .is_zoomed = local_view.is_zoomed,
       .frame_count = frame_stats.frame_count,
-      .pending_shot = shot_requests.pending_shot,
-      .dryfire_cooldown = shot_requests.dryfire_cooldown,
-      .session_shots_fired = arms.session_shots_fired,
       .rewind_tick = interp.last_remote_render_tick,
       .sites = bomb_sites(*this),
       .network = network.get(),
@@ -81,12 +78,14 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
         return perform_scene_raycast_walking_wallbangs(graph, origin, direction, range, penetration);
       },
   };
-  const LocalFireRecords records{arms, held_grenades, bomb, bomb_acts, effects, fx_sounds};
-  const TriggerPull pull = client::attempt_weapon_fire(records, view, scene, hand);
+  const TriggerPull pull = client::attempt_weapon_fire(
+      LocalFireRecords{arms, shot_requests, held_grenades, bomb, bomb_acts, effects, fx_sounds}, view, scene,
+      hand);
   if (pull.latch_fire) controls.fire_release_required = true;
   if (pull.latch_secondary) controls.rmb_release_required = true;
   if (pull.pulse_crosshair) crosshair_view.crosshair_runtime.fire_pulse = 1.0f;
   if (pull.unscope) local_view.sniper_unscope_timer = 0.0f;
+  if (pull.in_hand) apply_shot_in_hand(arms, *pull.in_hand);
 }
 
 void Game::buy_weapon(u8 slot) { client::buy_weapon(network.get(), slot, controls.offhand_modifier_held); }
@@ -136,22 +135,26 @@ void Game::update_nameplates(torvu::Scene& scene) {
 }
 
 void update_remote_shots_and_impacts(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32) {
-  dress_remote_shots(game.remote,
-                     RemoteShotFrame{
-                         .effects = game.effects,
-                         .cues = game.fx_sounds,
-                         .arms = game.arms,
-                         .followed = followed_player(game),
-                         .surfaces = game.map_scene.surface_colliders,
-                         .invisible_collider = game.map_scene.invisible_collider,
-                         .test_player = game.harness.test_player.get(),
-                         .screenshot_shots = game.config.screenshot_interval > 0.0f,
-                         .clock = game.run_services.monotonic_clock,
-                         .pass_unknown_weapon_warning =
-                             [&game](u32& held) { return join::pass_server_warning(game, ServerWarning::UnknownWeapon, held); },
-                         .server_lines = join::server_lines(game),
-                     },
-                     scene, resources);
+  const std::vector<ShotInHand> kicks =
+      dress_remote_shots(game.remote,
+                         RemoteShotFrame{
+                             .effects = game.effects,
+                             .cues = game.fx_sounds,
+                             .arms = game.arms,
+                             .followed = followed_player(game),
+                             .surfaces = game.map_scene.surface_colliders,
+                             .invisible_collider = game.map_scene.invisible_collider,
+                             .test_player = game.harness.test_player.get(),
+                             .screenshot_shots = game.config.screenshot_interval > 0.0f,
+                             .clock = game.run_services.monotonic_clock,
+                             .pass_unknown_weapon_warning =
+                                 [&game](u32& held) {
+                                   return join::pass_server_warning(game, ServerWarning::UnknownWeapon, held);
+                                 },
+                             .server_lines = join::server_lines(game),
+                         },
+                         scene, resources);
+  for (const ShotInHand& kick : kicks) apply_shot_in_hand(game.arms, kick);
   launch_queued_impacts(game.effects, game.fx_sounds, impact_launch(game), scene);
   launch_queued_blood(game.effects, impact_launch(game), scene);
 }

@@ -318,7 +318,7 @@ TEST(InputEventKeys, EscapeLeavesTheMatchViewOnlyWithNothingOpen) {
   const Case overlays[] = {
       {"console", [](Game& g) { g.console.console_open = true; }},
       {"chat", [](Game& g) { g.controls.chat_input_active = true; }},
-      {"buy menu", [](Game& g) { g.arms.buy_menu_open = true; }},
+      {"buy menu", [](Game& g) { g.controls.buy_menu_open = true; }},
       {"scenario", [](Game& g) { g.config.test_scenario = "any"; }},
   };
   for (const Case& c : overlays) {

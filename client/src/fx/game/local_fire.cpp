@@ -108,32 +108,23 @@ void start_bomb_windup(const LocalFireRecords& records, const LocalFireView& vie
 bool dry_fire(const LocalFireRecords& records, LocalFireView& view, const game::Weapon& weapon, bool cooled) {
   const WeaponType type = weapon.type();
   if (weapon.ammo != 0 || weapon.is_reloading || !cooled || type == WeaponType::Knife ||
-      game::is_grenade(type) || !(view.dryfire_cooldown <= 0.0f))
+      game::is_grenade(type) || !(records.shots.dryfire_cooldown <= 0.0f))
     return false;
   records.cues.pending_dryfire_sound = type;
-  view.dryfire_cooldown = 0.25f;
+  records.shots.dryfire_cooldown = 0.25f;
   send_sound(view.network, proto::PlayerSoundType::DryFire);
   return !weapon.def().is_automatic;
 }
 
-// The committed shot as the hand shows it: the recoil kick, the knife's slash, the crosshair's
-// pulse, the sniper's unscope and the shot's sound.
-void show_shot_in_hand(const LocalFireRecords& records, const LocalFireView& view, TriggerPull& pull, Viewmodel& vm,
-                       u8 hand, WeaponType type, const WeaponFireRow& row) {
-  vm.recoil_offset = glm::vec3(0.0f, 0.014f, -0.056f);
-  vm.recoil_progress = 1.0f;
-  if (hand == 0) {
-    vm.inspect_active = false;
-    vm.inspect_time = 0.0f;
-  }
+// The committed shot as the hand shows it: the recoil kick, the knife's slash, the inspect ended
+// (main hand), the crosshair's pulse, the sniper's unscope and the shot's sound.
+void show_shot_in_hand(const LocalFireRecords& records, const LocalFireView& view, TriggerPull& pull, u8 hand,
+                       WeaponType type, const WeaponFireRow& row) {
+  pull.in_hand = ShotInHand{.hand = hand, .slash = type == WeaponType::Knife, .ends_inspect = hand == 0};
   pull.pulse_crosshair = true;
   pull.unscope = type == WeaponType::Sniper && view.is_zoomed;
   if (!game::is_grenade(type)) records.cues.pending_weapon_sound = std::pair{row.shot_sound, type};
-  if (type == WeaponType::Knife) {
-    vm.slash_active = true;
-    vm.slash_time = 0.0f;
-    send_sound(view.network, proto::PlayerSoundType::KnifeSwing);
-  }
+  if (type == WeaponType::Knife) send_sound(view.network, proto::PlayerSoundType::KnifeSwing);
 }
 
 // A grenade in hand: the pin pulled and the cook started, unless one is already held.
@@ -153,9 +144,9 @@ struct Muzzle {
 };
 
 // Where the shot leaves the barrel: the weapon model's muzzle marker, or an offset from the eye
-// (warned once per switch) for a model without one.
-Muzzle find_muzzle(Viewmodel& vm, const torvu::Scene* scene, const WeaponFireRow& row, WeaponType type, glm::vec3 eye,
-                   glm::vec3 direction, glm::vec3 right) {
+// (warned once per switch, `warned` set when it is) for a model without one.
+Muzzle find_muzzle(const Viewmodel& vm, const torvu::Scene* scene, const WeaponFireRow& row, WeaponType type,
+                   glm::vec3 eye, glm::vec3 direction, glm::vec3 right, bool& warned) {
   const torvu::Node* marker = nullptr;
   if (scene != nullptr && vm.muzzle_marker.is_some())
     if (auto node = scene->graph.try_get_node(vm.muzzle_marker)) marker = *node;
@@ -170,7 +161,7 @@ Muzzle find_muzzle(Viewmodel& vm, const torvu::Scene* scene, const WeaponFireRow
               "No muzzle marker on {} viewmodel; falling back to eye-relative offset. Add a node named `muzzle` "
               "(or similar) at the barrel tip in the weapon GLB.",
               game::weapon_type_name(type));
-    vm.muzzle_fallback_warned = true;
+    warned = true;
   }
   return Muzzle{eye + direction * row.fallback_forward + right * row.fallback_right -
                     glm::vec3(0.0f, row.fallback_down, 0.0f),
@@ -224,8 +215,9 @@ void request_shot(const LocalFireRecords& records, LocalFireView& view, u8 hand,
   shot.shot_seed = seed;
   shot.rewind_to_server_tick = game::SecondsF64(view.rewind_tick);
   shot.hand = hand;
-  (hand == 0 ? view.pending_shot : records.arms.pending_offhand_shot) = shot;
-  if (view.session_shots_fired != std::numeric_limits<u32>::max()) ++view.session_shots_fired;
+  ShotRequests& shots = records.shots;
+  (hand == 0 ? shots.pending_shot : shots.pending_offhand_shot) = shot;
+  if (shots.session_shots_fired != std::numeric_limits<u32>::max()) ++shots.session_shots_fired;
   if (view.test_player) view.test_player.record(ShotCommitted{hand, game::weapon_index(type)});
 }
 
@@ -286,9 +278,9 @@ TriggerPull attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& 
   if (!weapon.fire()) return pull;
 
   // The shot is committed.
-  Viewmodel& vm = hand == 0 ? records.arms.viewmodel : records.arms.offhand_viewmodel;
+  const Viewmodel& vm = hand == 0 ? records.arms.viewmodel : records.arms.offhand_viewmodel;
   const WeaponFireRow& row = weapon_fire_row(type);
-  show_shot_in_hand(records, view, pull, vm, hand, type, row);
+  show_shot_in_hand(records, view, pull, hand, type, row);
   if (!weapon.def().is_automatic) latch();
 
   const glm::vec3 forward = s.forward_vector();
@@ -306,7 +298,7 @@ TriggerPull attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& 
 
   const glm::vec3 eye = eye_point(s.position.vec(), s.crouch_progress);
   const glm::vec3 right = s.right_vector();
-  const Muzzle muzzle = find_muzzle(vm, scene, row, type, eye, direction, right);
+  const Muzzle muzzle = find_muzzle(vm, scene, row, type, eye, direction, right, pull.in_hand->muzzle_warned);
   const f32 range = weapon.def().range;
   const Trace trace = trace_shot(view, scene, type, eye, direction, range);
   queue_shot_effects(records, type, row, muzzle, right, seed, eye, direction, trace);

@@ -121,15 +121,17 @@ void schedule_report(const RemoteShotFrame& frame, torvu::Scene& scene, const to
 
 using RemoteShot = std::tuple<PlayerId, u8, u32, f32, glm::vec3, glm::vec3, u8>;
 
-void dress_remote_shot(RemotePlayers& remote, const RemoteShotFrame& frame, torvu::Scene& scene, const torvu::ResourceManager& resources,
-                       const RemoteShot& shot, glm::vec3 listener) {
+// The shot's kick in the watched shooter's first-person hands, when it is the followed player's.
+std::optional<ShotInHand> dress_remote_shot(RemotePlayers& remote, const RemoteShotFrame& frame,
+                                            torvu::Scene& scene, const torvu::ResourceManager& resources,
+                                            const RemoteShot& shot, glm::vec3 listener) {
   const auto& [shooter, weapon_id, seed, spread, origin, direction, hand] = shot;
   torvu::Graph& graph = scene.graph;
   if (!finite(origin) || !finite(direction)) {
     if (const auto held = remote.remote_shot_warnings.pass(0, frame.clock()))
       VLOG_WARN(kRemoteShotsTarget, "WeaponFired: non-finite shot from shooter {}{}", shooter.value,
                 held_back_note(*held));
-    return;
+    return std::nullopt;
   }
   game::CharacterInstance* character = remote.character_manager ? remote.character_manager->find(shooter) : nullptr;
   NodeHandle muzzle, hand_bone;
@@ -139,7 +141,7 @@ void dress_remote_shot(RemotePlayers& remote, const RemoteShotFrame& frame, torv
     hand_bone = off && character->hand_bone_l.is_some() ? character->hand_bone_l : character->hand_bone;
   }
   const bool watching = frame.followed == shooter;
-  Viewmodel& view = hand == 1 ? frame.arms.offhand_viewmodel : frame.arms.viewmodel;
+  const Viewmodel& view = hand == 1 ? frame.arms.offhand_viewmodel : frame.arms.viewmodel;
   glm::vec3 p = origin;
   NodeHandle follow;
   bool followed = false;
@@ -153,10 +155,8 @@ void dress_remote_shot(RemotePlayers& remote, const RemoteShotFrame& frame, torv
     p = global_position(graph, hand_bone) + 0.5f * direction;
   }
   if (!followed) follow = muzzle.is_some() ? muzzle : hand_bone;
-  if (watching) {
-    view.recoil_offset = {0.0f, 0.014f, -0.056f};
-    view.recoil_progress = 1.0f;
-  }
+  std::optional<ShotInHand> kick;
+  if (watching) kick = ShotInHand{.hand = static_cast<u8>(hand == 1 ? 1 : 0)};
   if (character != nullptr) {
     character->recoil_progress = 1.0f;
     character->recoil_jitter = remote_recoil_jitter(seed);
@@ -199,18 +199,23 @@ void dress_remote_shot(RemotePlayers& remote, const RemoteShotFrame& frame, torv
     if (hit.distance < 99.9f && hit.surface)
       frame.effects.pending_impact_particles.emplace_back(end, hit.distance / kRemoteBulletSpeed, *hit.surface, hit.normal);
   }
+  return kick;
 }
 
 }  // namespace remote_shot_dressing_cpp
 
-void dress_remote_shots(RemotePlayers& remote, const RemoteShotFrame& frame, torvu::Scene& scene,
-                        const torvu::ResourceManager& resources) {
+std::vector<ShotInHand> dress_remote_shots(RemotePlayers& remote, const RemoteShotFrame& frame,
+                                           torvu::Scene& scene, const torvu::ResourceManager& resources) {
   using namespace remote_shot_dressing_cpp;
-  if (remote.pending_remote_shots.empty()) return;
+  std::vector<ShotInHand> kicks;
+  if (remote.pending_remote_shots.empty()) return kicks;
   std::vector<RemoteShot> shots;
   shots.swap(remote.pending_remote_shots);
   const glm::vec3 listener = listener_position(scene.graph);
-  for (const RemoteShot& shot : shots) dress_remote_shot(remote, frame, scene, resources, shot, listener);
+  for (const RemoteShot& shot : shots)
+    if (auto kick = dress_remote_shot(remote, frame, scene, resources, shot, listener))
+      kicks.push_back(*kick);
+  return kicks;
 }
 
 }  // namespace varlen::client

@@ -86,7 +86,7 @@ void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, cons
       .observer = spectating.observer,
       .director_auto = spectating.director_auto,
       .tab_held = controls.tab_held,
-      .buy_menu_open = arms.buy_menu_open,
+      .buy_menu_open = controls.buy_menu_open,
       .is_zoomed = local_view.is_zoomed,
       .is_ready = roster.is_ready,
       .is_short_consent = roster.is_short_consent,

@@ -120,9 +120,10 @@ void clear_marker_nodes(torvu::Graph& graph, const LoadedMapHandles& result) {
 
 // Stages 17 to 20: custom shaders, sky domes and foliage, the sun and the runtime lights, then the
 // map's own materials.
-Stage dress_materials_and_lights(const MapLoadParts& parts, torvu::Graph& graph, const LoadedMapHandles& result,
+Stage dress_materials_and_lights(const MapLoadParts& parts, torvu::Graph& graph,
+                                 const LoadedMapHandles& result,
                                  const std::vector<glb_lights::LightInfo>& lights,
-                                 const glb_lights::MapSun& sun) {
+                                 const glb_lights::MapSun& sun, MapLoaded& loaded) {
   MapScene& map = parts.map;
   auto shaders = CustomShaderSystem::load(graph, result.root);
   if (!shaders) return std::unexpected(std::move(shaders.error()));
@@ -150,15 +151,12 @@ Stage dress_materials_and_lights(const MapLoadParts& parts, torvu::Graph& graph,
   map.sun_color_linear = values.color_linear();
 
   map_materials::push_sun(graph, values);
-  for (Viewmodel* viewmodel : {&parts.arms.viewmodel, &parts.arms.offhand_viewmodel}) {
-    viewmodel->cached_sun_dir = -map.sun_dir;
-    viewmodel->cached_sun_color = values.color_scaled();
-  }
+  loaded.sun_color = values.color_scaled();
   return {};
 }
 
 Stage run_stages(const MapLoadParts& parts, torvu::Scene& scene, torvu::ResourceManager& resources,
-                 const torvu::Resource<torvu::Model>& model, std::string_view map_path) {
+                 const torvu::Resource<torvu::Model>& model, std::string_view map_path, MapLoaded& done) {
   torvu::Graph& graph = scene.graph;
   MapScene& map = parts.map;
   auto loaded = game::finish_map_load(scene, model, map_path);
@@ -206,7 +204,7 @@ Stage run_stages(const MapLoadParts& parts, torvu::Scene& scene, torvu::Resource
   if (auto s = load_hdri_probes(map, scene, resources, map_path); !s) return s;
   if (auto s = arm_capture_ibl(parts.tools, map, parts.run, map_path); !s) return s;
   if (auto s = parts.preload_sounds(resources); !s) return s;
-  if (auto s = dress_materials_and_lights(parts, graph, result, lights, sun); !s) return s;
+  if (auto s = dress_materials_and_lights(parts, graph, result, lights, sun, done); !s) return s;
 
   VLOG_INFO(kTarget, "Map loaded: {} red spawns, {} blue spawns, {} collision meshes", map.spawns_red.size(),
             map.spawns_blue.size(), result.collision_meshes.size());
@@ -231,17 +229,20 @@ Stage run_stages(const MapLoadParts& parts, torvu::Scene& scene, torvu::Resource
 
 using namespace game_map_load_detail;
 
-std::expected<void, MapError> finish_client_map_load(const MapLoadParts& parts, const torvu::Resource<torvu::Model> model,
-                                                     torvu::SceneContainer& scenes, torvu::ResourceManager& resources,
-                                                     std::string_view map_path) {
+std::expected<MapLoaded, MapError> finish_client_map_load(const MapLoadParts& parts,
+                                                          const torvu::Resource<torvu::Model> model,
+                                                          torvu::SceneContainer& scenes,
+                                                          torvu::ResourceManager& resources,
+                                                          std::string_view map_path) {
   torvu::Scene* scene = scenes.try_get(parts.scene);
   if (scene == nullptr) torvu::panic("The handle must be valid!");
 
   torvu::Graph& graph = scene->graph;
   const std::vector<NodeHandle> before(graph[graph.root()].children().begin(),
                                        graph[graph.root()].children().end());
-  auto done = run_stages(parts, *scene, resources, model, map_path);
-  if (done) return done;
+  MapLoaded loaded;
+  auto done = run_stages(parts, *scene, resources, model, map_path, loaded);
+  if (done) return loaded;
   // A refused map leaves the scene as it was: what the stages recorded goes with the removal,
   // and whatever the loader built before it gave up (it has no handles to give back) is what
   // sits under the root and was not there before.
@@ -252,7 +253,7 @@ std::expected<void, MapError> finish_client_map_load(const MapLoadParts& parts, 
   for (NodeHandle h : now)
     if (!kept.contains(h)) remove_live(graph, h);
   VLOG_ERROR(kTarget, "[MAP] load of {} refused: {}", map_path, done.error().message);
-  return done;
+  return std::unexpected(std::move(done.error()));
 }
 
 void remove_previous_map(MapScene& map, AreaDisplay& areas_shown, BotNavigation& bot_nav, torvu::Scene& scene) {

@@ -373,6 +373,28 @@ std::optional<LivingView> update_living_camera(LocalPrediction& prediction, Loca
   return view;
 }
 
+void apply_shot_in_hand(LocalArms& arms, const ShotInHand& shot) {
+  Viewmodel& vm = shot.hand == 1 ? arms.offhand_viewmodel : arms.viewmodel;
+  vm.recoil_offset = glm::vec3(0.0f, 0.014f, -0.056f);
+  vm.recoil_progress = 1.0f;
+  if (shot.ends_inspect) {
+    vm.inspect_active = false;
+    vm.inspect_time = 0.0f;
+  }
+  if (shot.slash) {
+    vm.slash_active = true;
+    vm.slash_time = 0.0f;
+  }
+  if (shot.muzzle_warned) vm.muzzle_fallback_warned = true;
+}
+
+void light_first_person(LocalArms& arms, glm::vec3 sun_dir, glm::vec3 sun_color) {
+  for (Viewmodel* viewmodel : {&arms.viewmodel, &arms.offhand_viewmodel}) {
+    viewmodel->cached_sun_dir = -sun_dir;
+    viewmodel->cached_sun_color = sun_color;
+  }
+}
+
 void sync_first_person_weapons(const WeaponSync& sync, const game::WeaponInventory& weapons, torvu::Scene& scene,
                                const torvu::ResourceManager& resources, game::f32 dt, const LivingView& view) {
   using namespace frame_pass_cpp;

@@ -246,7 +246,7 @@ void edit_chat(const InputView& view, std::optional<KeyCode> code, std::optional
 // The buy menu's keys; false for a key it does not take.
 bool handle_buy_menu_key(const InputView& view, std::optional<KeyCode> code) {
   if (code == KeyCode::KeyB || code == KeyCode::Escape) {
-    view.arms.buy_menu_open = false;
+    view.controls.buy_menu_open = false;
     return true;
   }
   const std::optional<usize> digit = digit_of(code);
@@ -367,7 +367,7 @@ void run_press_action(const InputView& view, std::string_view name) {
   }
   if (binding_matches(s.key_buy_menu, name)) {
     if (view.match.game_phase == GamePhase::Warmup || view.match.game_phase == GamePhase::BuyPhase)
-      view.arms.buy_menu_open = !view.arms.buy_menu_open;
+      view.controls.buy_menu_open = !view.controls.buy_menu_open;
     return;
   }
   const bool chat = binding_matches(s.key_chat, name);
@@ -498,14 +498,15 @@ void process_keyboard_input(const InputView& view, const torvu::PhysicalKey& key
   }
   if (view.spectating.spectator_mode != SpectatorMode::None) {
     // A buy menu left open at death still closes with its keys; its digits buy nothing.
-    if (view.arms.buy_menu_open && pressed && (code == KeyCode::KeyB || code == KeyCode::Escape)) {
-      view.arms.buy_menu_open = false;
+    if (view.controls.buy_menu_open && pressed && (code == KeyCode::KeyB || code == KeyCode::Escape)) {
+      view.controls.buy_menu_open = false;
       return;
     }
     handle_spectator_key(view, code, name, pressed);
     return;
   }
-  if (view.arms.buy_menu_open && pressed && !view.controls.chat_input_active && handle_buy_menu_key(view, code))
+  if (view.controls.buy_menu_open && pressed && !view.controls.chat_input_active &&
+      handle_buy_menu_key(view, code))
     return;
   if (name) dispatch_bound_input_event(view, *name, pressed);
 }

@@ -11,7 +11,6 @@
 #include "client/config/settings.hpp"
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/connection/server_link.hpp"
-#include "client/state/local/local_arms.hpp"
 #include "client/state/local/local_controls.hpp"
 #include "client/state/local/local_prediction.hpp"
 #include "client/state/local/spectating.hpp"
@@ -189,7 +188,7 @@ void record_predicted_tick(LocalPrediction& prediction, const game::PlayerState&
                        weight_mult};
 }
 
-void push_input_frame(LocalPrediction& prediction, ShotRequests& shots, LocalArms& arms, const game::PlayerState& s,
+void push_input_frame(LocalPrediction& prediction, ShotRequests& shots, const game::PlayerState& s,
                       const game::WeaponInventory& weapons, const game::PlayerInput& in, bool offhand_held) {
   using namespace local_tick_cpp;
   proto::InputFrame frame;
@@ -205,7 +204,7 @@ void push_input_frame(LocalPrediction& prediction, ShotRequests& shots, LocalArm
   frame.walk = in.walk;
   frame.fire = in.fire;
   frame.shot = std::exchange(shots.pending_shot, std::nullopt);
-  frame.offhand_shot = std::exchange(arms.pending_offhand_shot, std::nullopt);
+  frame.offhand_shot = std::exchange(shots.pending_offhand_shot, std::nullopt);
   frame.current_weapon = game::weapon_index(held_weapon(weapons).type());
   frame.offhand_held = offhand_held;
   if (prediction.input_backup_ring.size() >= kInputBackupFrames) prediction.input_backup_ring.pop_front();

@@ -7,7 +7,6 @@
 
 #include "client/state/connection/server_link.hpp"
 #include "client/state/local/held_grenades.hpp"
-#include "client/state/local/local_arms.hpp"
 #include "client/state/match/match_status.hpp"
 #include "client/state/player_controller.hpp"
 #include "client/state/queues/tick_sound_cues.hpp"
@@ -257,7 +256,7 @@ void tick_offhand_cook(HeldGrenades& hands, PlayerController& player, TickSoundC
 
 }  // namespace tick_actions_cpp
 
-void tick_key_edges(LocalControls& controls, PlayerController& player, LocalView& local_view, LocalArms& arms,
+void tick_key_edges(LocalControls& controls, PlayerController& player, LocalView& local_view,
                     TickSoundCues& sound_cues, GroundWeapons& ground, const HeldGrenades& hands,
                     const MatchStatus& match, const Spectating& spectating, ServerLink network,
                     ScenarioLink test_player, bool scripted, const std::function<void(u8)>& buy,
@@ -284,8 +283,8 @@ void tick_key_edges(LocalControls& controls, PlayerController& player, LocalView
 
   if (in.toggle_buy_menu && !controls.last_buy_menu_input) {
     if (scripted || match.game_phase == GamePhase::Warmup || match.game_phase == GamePhase::BuyPhase) {
-      arms.buy_menu_open = !arms.buy_menu_open;
-      VLOG_INFO(kTickActionsLog, "[TEST] Buy menu toggled to: {}", arms.buy_menu_open);
+      controls.buy_menu_open = !controls.buy_menu_open;
+      VLOG_INFO(kTickActionsLog, "[TEST] Buy menu toggled to: {}", controls.buy_menu_open);
     } else {
       VLOG_INFO(kTickActionsLog, "[TEST] Cannot toggle buy menu - game phase: {}",
                 phase_name(match.game_phase));
@@ -293,9 +292,9 @@ void tick_key_edges(LocalControls& controls, PlayerController& player, LocalView
   }
   controls.last_buy_menu_input = in.toggle_buy_menu;
 
-  purchase_request(scripted || arms.buy_menu_open, in.buy_weapon, controls.last_buy_weapon_input,
+  purchase_request(scripted || controls.buy_menu_open, in.buy_weapon, controls.last_buy_weapon_input,
                    {"Buying", "buy"}, buy);
-  purchase_request(scripted || arms.buy_menu_open, in.refund_weapon, controls.last_refund_weapon_input,
+  purchase_request(scripted || controls.buy_menu_open, in.refund_weapon, controls.last_refund_weapon_input,
                    {"Refunding", "refund"}, refund);
 
   if (fresh_request(in.load_offhand, controls.last_load_offhand_input)) {

@@ -171,11 +171,11 @@ TEST(LocalFire, DualWieldingGivesEachButtonItsHandLatchAndSeed) {
   EXPECT_EQ(f.g().shot_requests.pending_shot->shot_seed, 0x5678'9ABCu);
   EXPECT_TRUE(f.g().controls.rmb_release_required);
   EXPECT_FALSE(f.g().controls.fire_release_required);
-  EXPECT_FALSE(f.g().arms.pending_offhand_shot);
+  EXPECT_FALSE(f.g().shot_requests.pending_offhand_shot);
   f.pull(1, true, true);  // the fire button works the off hand
-  ASSERT_TRUE(f.g().arms.pending_offhand_shot);
-  EXPECT_EQ(f.g().arms.pending_offhand_shot->hand, 1);
-  EXPECT_EQ(f.g().arms.pending_offhand_shot->shot_seed, 0x5678'9ABCu ^ 0x8000'0000u);
+  ASSERT_TRUE(f.g().shot_requests.pending_offhand_shot);
+  EXPECT_EQ(f.g().shot_requests.pending_offhand_shot->hand, 1);
+  EXPECT_EQ(f.g().shot_requests.pending_offhand_shot->shot_seed, 0x5678'9ABCu ^ 0x8000'0000u);
   EXPECT_TRUE(f.g().controls.fire_release_required);
   EXPECT_EQ(w.offhand->ammo, 11u);
   EXPECT_EQ(w.pistol->ammo, 11u);
@@ -189,8 +189,39 @@ TEST(LocalFire, DualWieldingGivesEachButtonItsHandLatchAndSeed) {
   f.g().controls.rmb_release_required = false;
   f.pull(1, true, false);
   f.pull(0, false, true);
-  EXPECT_FALSE(f.g().arms.pending_offhand_shot.has_value() && f.g().arms.pending_offhand_shot->shot_seed == 0);
+  EXPECT_FALSE(f.g().shot_requests.pending_offhand_shot.has_value() &&
+               f.g().shot_requests.pending_offhand_shot->shot_seed == 0);
   EXPECT_FALSE(f.g().shot_requests.pending_shot);
+}
+
+// A committed shot kicks the model of the hand that fired, and only that one; the main hand's
+// shot ends its inspect, the off hand's leaves the main hand's inspect playing.
+TEST(LocalFire, AShotKicksOnlyItsHandsModelAndTheMainHandsShotEndsTheInspect) {
+  struct Case {
+    u8 hand;
+    bool fire, secondary;
+    bool inspect_after;
+  };
+  for (const Case c : {Case{0, false, true, false}, Case{1, true, false, true}}) {
+    SCOPED_TRACE(int{c.hand});
+    Fire f;
+    game::WeaponInventory& w = f.g().player.weapons;
+    hold(f.g(), WeaponType::Pistol);
+    w.offhand = game::Weapon::full(WeaponType::Pistol);
+    w.offhand_held = true;
+    Viewmodel& main = f.g().arms.viewmodel;
+    main.inspect_active = true;
+    main.inspect_time = 0.5f;
+    f.pull(c.hand, c.fire, c.secondary);
+    const Viewmodel& kicked = c.hand == 0 ? main : f.g().arms.offhand_viewmodel;
+    const Viewmodel& still = c.hand == 0 ? f.g().arms.offhand_viewmodel : main;
+    EXPECT_EQ(kicked.recoil_progress, 1.0f);
+    EXPECT_EQ(kicked.recoil_offset, glm::vec3(0.0f, 0.014f, -0.056f));
+    EXPECT_EQ(still.recoil_progress, 0.0f);
+    EXPECT_FALSE(kicked.slash_active);
+    EXPECT_EQ(main.inspect_active, c.inspect_after);
+    EXPECT_EQ(main.inspect_time, c.inspect_after ? 0.5f : 0.0f);
+  }
 }
 
 TEST(LocalFire, GrenadesCookFromEitherButtonAfterThePinAndASecondPressDoesNothing) {
@@ -298,7 +329,7 @@ TEST(LocalFire, AZoomedSniperShotDropsTheScopeSoon) {
     f.pull(0, true, false);
     EXPECT_EQ(f.g().local_view.sniper_unscope_timer.has_value(), zoomed);
     EXPECT_EQ(f.g().crosshair_view.crosshair_runtime.fire_pulse, 1.0f);
-    EXPECT_EQ(f.g().arms.session_shots_fired, 1u);
+    EXPECT_EQ(f.g().shot_requests.session_shots_fired, 1u);
   }
 }
 
@@ -360,7 +391,8 @@ TEST(LocalFire, TheSpreadIsTheServersBitForBit) {
         f.g().player.weapons.offhand_held = true;
       }
       f.pull(hand, hand == 1 || !c.dual, hand == 0 && c.dual);
-      const auto& shot = hand == 0 ? f.g().shot_requests.pending_shot : f.g().arms.pending_offhand_shot;
+      const auto& shot =
+          hand == 0 ? f.g().shot_requests.pending_shot : f.g().shot_requests.pending_offhand_shot;
       ASSERT_TRUE(shot);
       // The server's recomputation (its resolve_shot, from the request and the shooter's speed).
       const f32 mult = c.dual ? game::tuned(game::TunableId::weapon_dual_wield_spread_mult) : 1.0f;

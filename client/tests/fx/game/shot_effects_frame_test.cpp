@@ -352,6 +352,33 @@ TEST(ShotFrame, UnknownAndNonFiniteRemoteShots) {
             "WeaponFired: non-finite shot from shooter 8");
 }
 
+// The spectator following a shooter sees the shot kick the first-person model of the hand it
+// left; a shot of anyone else, or one the frame refuses, kicks neither model.
+TEST(ShotFrame, AFollowedShootersShotKicksTheHandItLeft) {
+  struct Case {
+    const char* name;
+    u32 shooter;
+    u8 hand;
+    glm::vec3 direction;
+    bool main_kicked, offhand_kicked;
+  };
+  const glm::vec3 forward(0.0f, 0.0f, 1.0f), broken(0.0f, kNaN, 1.0f);
+  for (const Case& c : {Case{"main hand", 7, 0, forward, true, false}, Case{"off hand", 7, 1, forward, false, true},
+                        Case{"another player", 8, 0, forward, false, false},
+                        Case{"non-finite", 7, 0, broken, false, false}}) {
+    SCOPED_TRACE(c.name);
+    EffectsGame t;
+    t.game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+    t.game.spectating.spectated_player_id = PlayerId{7};
+    const glm::vec3 origin(0.0f, 3.0f, 0.0f);
+    t.game.remote.pending_remote_shots.emplace_back(PlayerId{c.shooter}, u8{5}, 1u, 0.0f, origin, c.direction, c.hand);
+    update_remote_shots_and_impacts(t.game, t.scene(), t.resources(), kDt);
+    EXPECT_EQ(t.game.arms.viewmodel.recoil_progress, c.main_kicked ? 1.0f : 0.0f);
+    EXPECT_EQ(t.game.arms.offhand_viewmodel.recoil_progress, c.offhand_kicked ? 1.0f : 0.0f);
+    EXPECT_FALSE(t.game.arms.viewmodel.slash_active);
+  }
+}
+
 // A rifle round passing 0.9 m from the listener 30 m down its path cracks; the line says so in
 // fixed decimals (a general format would print "miss=0.9m t*=3e+01m").
 TEST(ShotFrame, ARoundPastTheListenerLogsItsCrackInFixedDecimals) {

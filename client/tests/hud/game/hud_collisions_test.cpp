@@ -118,7 +118,7 @@ TEST(HudCollisions, TheObserversLineSitsInThePanelUnderTheLastRow) {
 
 TEST(HudCollisions, TheBuyMenuTitleWrapsInsideItsPanelAboveTheFirstCaption) {
   HudRig t(kScreen);
-  t.game.arms.buy_menu_open = true;
+  t.game.controls.buy_menu_open = true;
   t.game.player.weapons.money = 16000;
   for (int i = 0; i < 3; ++i) t.step();
   const Box panel = box_of(t, t.game.hud.buy_menu_panel);
@@ -139,7 +139,7 @@ TEST(HudCollisions, TheReadyPromptWaitsWhileTheBuyMenuIsOpen) {
   t.game.match.ready_players = 3;
   t.step();
   ASSERT_TRUE(t.at(t.game.hud.ready_text).visible);
-  t.game.arms.buy_menu_open = true;
+  t.game.controls.buy_menu_open = true;
   for (int i = 0; i < 2; ++i) t.step();
   const Box panel = box_of(t, t.game.hud.buy_menu_panel);
   const glm::vec2 prompt = t.at(t.game.hud.ready_text).position;
@@ -150,14 +150,14 @@ TEST(HudCollisions, TheReadyPromptWaitsWhileTheBuyMenuIsOpen) {
   t.step();
   EXPECT_TRUE(t.at(t.game.hud.ready_text).visible) << "the scoreboard hides the menu";
   t.game.controls.tab_held = false;
-  t.game.arms.buy_menu_open = false;
+  t.game.controls.buy_menu_open = false;
   t.step();
   EXPECT_TRUE(t.at(t.game.hud.ready_text).visible);
 }
 
 TEST(HudCollisions, ACrosshairRebuiltForAnotherWeaponStaysUnderThePanels) {
   HudRig t(kScreen);
-  t.game.arms.buy_menu_open = true;
+  t.game.controls.buy_menu_open = true;
   t.game.crosshair_view.crosshair_pending_rebuild = true;
   {
     auto context = t.e.context();
@@ -221,7 +221,7 @@ TEST_F(HudCollisionsFrame, PicturesOfThePlacesThatMet) {
   };
   write("hud_720_console_feed_overlay");
   g.console.console_open = false;
-  g.arms.buy_menu_open = true;
+  g.controls.buy_menu_open = true;
   g.crosshair_view.crosshair_pending_rebuild = true;
   {
     auto context = t.e.context();

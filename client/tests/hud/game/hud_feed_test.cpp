@@ -237,7 +237,7 @@ TEST(HudOverlays, AGrownCloudAroundTheEyeTintsTheViewAndAPlainOneDoesNot) {
 
 struct BuyRig : HudRig {
   BuyRig() {
-    game.arms.buy_menu_open = true;
+    game.controls.buy_menu_open = true;
     game.match.game_phase = GamePhase::BuyPhase;
   }
   torvu::Color item_color(usize k) { return *at(game.hud.buy_weapon_texts[k]).foreground; }
@@ -281,13 +281,13 @@ TEST(HudBuyMenu, HoldingTheScoreboardKeyHidesTheOpenMenuWithoutClosingIt) {
   t.game.controls.tab_held = true;
   t.step();
   EXPECT_EQ(shown(), std::vector<bool>(5 + 17, false));
-  EXPECT_TRUE(t.game.arms.buy_menu_open);
+  EXPECT_TRUE(t.game.controls.buy_menu_open);
   t.game.controls.tab_held = false;
   t.game.player.weapons.money = 5000;
   t.step();
   EXPECT_EQ(shown(), std::vector<bool>(5 + 17, true));
   EXPECT_TRUE(t.text(t.game.hud.buy_menu_title).starts_with("BUY MENU (B) $5000 ")) << "fresh content";
-  t.game.arms.buy_menu_open = false;
+  t.game.controls.buy_menu_open = false;
   t.step();
   EXPECT_FALSE(t.at(t.game.hud.buy_menu_panel).visible);
 }

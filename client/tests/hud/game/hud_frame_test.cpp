@@ -35,7 +35,7 @@ void fill_a_round(Game& game) {
     w.utility.push_back(game::Weapon::full(t));
   game.player.state.velocity = game::WorldVec(glm::vec3(4.0f, 0.0f, 3.0f));
   game.local_inventory.my_refundable_slots = {4};
-  game.arms.buy_menu_open = true;
+  game.controls.buy_menu_open = true;
   const torvu::Color red{235, 90, 80, 255}, blue{90, 150, 255, 255};
   for (int i = 0; i < 4; ++i) {
     KillFeedEntry e;
@@ -86,7 +86,7 @@ TEST_F(HudFrame, TheScoreboardAndTheRecap) {
   constexpr u32 kW = 1920, kH = 1080;
   hud_test::HudRig t({kW, kH});
   fill_a_round(t.game);
-  t.game.arms.buy_menu_open = false;
+  t.game.controls.buy_menu_open = false;
   t.game.match.mode = game::GameMode::Comp;
   t.game.config.player_name = "rookie";
   t.game.map_scene.current_map_path = "data/maps/yard_baked/yard_baked.glb";

@@ -251,7 +251,7 @@ TEST(HudRoundSummary, HiddenUnderTheScoreboardAndSizedByItsText) {
   EXPECT_TRUE(t.at(t.game.hud.round_summary_panel).visible);
   EXPECT_EQ(t.text(t.game.hud.round_summary_text), "RED WINS THE ROUND\nrookie: 3 kills");
   EXPECT_FLOAT_EQ(t.at(t.game.hud.round_summary_panel).height, t.at(t.game.hud.round_summary_text).actual_size.y + 48);
-  t.game.arms.buy_menu_open = true;
+  t.game.controls.buy_menu_open = true;
   t.step();
   EXPECT_FALSE(t.at(t.game.hud.round_summary_panel).visible);
 }

@@ -80,11 +80,11 @@ const std::vector<std::pair<const char*, std::function<void(Game&)>>>& changes()
          g.notices.kill_feed_entries.push_back(e);
          g.match.red_score = 4;
        }},
-      {"the buy menu open", [](Game& g) { g.arms.buy_menu_open = true; }},
+      {"the buy menu open", [](Game& g) { g.controls.buy_menu_open = true; }},
       {"money spent with the menu open", [](Game& g) { g.player.weapons.money = 250; }},
       {"the menu closed, the scoreboard held",
        [](Game& g) {
-         g.arms.buy_menu_open = false;
+         g.controls.buy_menu_open = false;
          g.controls.tab_held = true;
        }},
       {"the scoreboard released, a flash",
@@ -102,7 +102,7 @@ const std::vector<std::pair<const char*, std::function<void(Game&)>>>& changes()
       {"zoomed out, the buy menu again",
        [](Game& g) {
          g.local_view.is_zoomed = false;
-         g.arms.buy_menu_open = true;
+         g.controls.buy_menu_open = true;
        }},
   };
   return kChanges;

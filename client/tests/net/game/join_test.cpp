@@ -436,7 +436,7 @@ TEST(JoinOnLoopback, WhatThePlayerHadOpenWhenTheServerRemovedHimIsClosed) {
   ASSERT_NO_FATAL_FAILURE(l.join_and_play());
   g.controls.chat_input_active = true;
   g.controls.chat_input_buffer = "gg";
-  g.arms.buy_menu_open = true;
+  g.controls.buy_menu_open = true;
   g.console.console_open = true;
   g.console.console_input = "he";
   g.controls.tab_held = true;
@@ -450,7 +450,7 @@ TEST(JoinOnLoopback, WhatThePlayerHadOpenWhenTheServerRemovedHimIsClosed) {
   ASSERT_EQ(g.game_state, GameState::MainMenu);
   EXPECT_FALSE(g.controls.chat_input_active);
   EXPECT_EQ(g.controls.chat_input_buffer, "");
-  EXPECT_FALSE(g.arms.buy_menu_open);
+  EXPECT_FALSE(g.controls.buy_menu_open);
   EXPECT_FALSE(g.console.console_open);
   EXPECT_EQ(g.console.console_input, "");
   EXPECT_FALSE(g.controls.tab_held);

@@ -195,18 +195,18 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        }},
       {"a buy menu left open at death: its digits buy nothing, Escape and B close it",
        [](Game& g) {
-         g.arms.buy_menu_open = true;
+         g.controls.buy_menu_open = true;
          g.spectating.spectator_mode = SpectatorMode::DeathCam;
        },
        [](Game& g) {
          send_keys(g, {down(KeyCode::Digit4), down(KeyCode::Escape)});
-         EXPECT_FALSE(g.arms.buy_menu_open);
-         g.arms.buy_menu_open = true;
+         EXPECT_FALSE(g.controls.buy_menu_open);
+         g.controls.buy_menu_open = true;
          g.spectating.spectator_mode = SpectatorMode::FollowPlayer;
          send_keys(g, {down(KeyCode::KeyB), up(KeyCode::KeyB)});
        },
        [](TickGame& t, const std::vector<Sent>& sent) {
-         EXPECT_FALSE(t.game.arms.buy_menu_open);
+         EXPECT_FALSE(t.game.controls.buy_menu_open);
          EXPECT_EQ(t.game.spectating.spectator_mode, SpectatorMode::FollowPlayer);
          EXPECT_TRUE(sent.empty());
        }},
@@ -283,7 +283,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        },
        [](Game& g) { send_keys(g, {down(KeyCode::KeyB)}); },
        [](TickGame& t, const std::vector<Sent>&) {
-         EXPECT_TRUE(t.game.arms.buy_menu_open);
+         EXPECT_TRUE(t.game.controls.buy_menu_open);
          EXPECT_FALSE(t.game.controls.chat_input_active);
        }},
       {"the last of left and right pressed is remembered; a tap stays latched", no_setup,
@@ -303,7 +303,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        }},
       {"buy digits are blocked while Tab is held; Shift refunds; Digit0 is item 10; B closes",
        [](Game& g) {
-         g.arms.buy_menu_open = true;
+         g.controls.buy_menu_open = true;
          g.local_inventory.my_refundable_slots = {4};
        },
        [](Game& g) {
@@ -312,7 +312,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
                        down(KeyCode::Digit0), down(KeyCode::KeyB)});
        },
        [](TickGame& t, const std::vector<Sent>& sent) {
-         EXPECT_FALSE(t.game.arms.buy_menu_open);
+         EXPECT_FALSE(t.game.controls.buy_menu_open);
          EXPECT_EQ(sent, (std::vector<Sent>{reliable(CM::BuyWeapon{3, false}), unreliable(CM::RefundWeapon{4}),
                                             reliable(CM::BuyWeapon{10, false})}));
        }},

@@ -89,12 +89,12 @@ TEST(TickKeyEdges, SlotsBuyingTheBuyMenuAndZoom) {
   const game::PlayerInput toggle = with([](auto& in) { in.toggle_buy_menu = true; });
   g.match.game_phase = GamePhase::Playing;
   t.edges({toggle, {}});
-  EXPECT_TRUE(g.arms.buy_menu_open);
+  EXPECT_TRUE(g.controls.buy_menu_open);
   g.config.test_scenario.reset();
   t.edges({toggle, {}});
-  EXPECT_TRUE(g.arms.buy_menu_open);
+  EXPECT_TRUE(g.controls.buy_menu_open);
   EXPECT_TRUE(t.log.contains("[TEST] Cannot toggle buy menu - game phase: Playing"));
-  g.arms.buy_menu_open = false;
+  g.controls.buy_menu_open = false;
   t.edges({buy});
   EXPECT_TRUE(t.log.contains("[TEST] Cannot buy - buy menu not open"));
 

@@ -115,7 +115,7 @@ TEST(WeaponFire, DualWieldFiresTheMainHandFirstAndAChordFiresNothing) {
   ASSERT_TRUE(frame.shot && frame.offhand_shot);
   EXPECT_EQ(frame.shot->hand, 0);
   EXPECT_EQ(frame.offhand_shot->hand, 1);
-  EXPECT_EQ(t.game.arms.session_shots_fired, 2u);
+  EXPECT_EQ(t.game.shot_requests.session_shots_fired, 2u);
 
   // Holding the drop key makes fire a chord: nothing is fired.
   t.game.controls.input.drop_key = true;
@@ -539,7 +539,7 @@ TEST(DebugOverlay, TheSixViewsAsText) {
       "PLAYER ───────────────────────────\n pos: (1.0, 2.0, 3.0)\n vel: (3.0, 0.0, 4.0)\n speed: 5.0\n yaw: "
       "0.0° pitch: 0.0°\n state: CROUCHED");
 
-  g.arms.session_shots_fired = 4;
+  g.shot_requests.session_shots_fired = 4;
   g.tallies.session_shots_hit = 2;
   g.tallies.session_headshots = 1;
   g.tallies.my_damage = 150.0f;

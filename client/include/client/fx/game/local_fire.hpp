@@ -44,10 +44,6 @@ struct LocalFireView {
   bool rmb_release_required = false;
   bool is_zoomed = false;
   game::u64 frame_count = 0;
-  // The shot request of each hand for the next input frame, and the dry fire's cooldown.
-  std::optional<game::protocol::ShotRequest>& pending_shot;
-  game::f32& dryfire_cooldown;
-  game::u32& session_shots_fired;
   // The remote render tick a shot is rewound to.
   game::f64 rewind_tick = 0.0;
   BombSites sites;
@@ -60,9 +56,11 @@ struct LocalFireView {
   std::function<SceneWallbangWalk(const torvu::Graph&, glm::vec3, glm::vec3, game::f32, game::f32)> wallbang_ray;
 };
 
-// The records a trigger pull writes.
+// The records a trigger pull reads and writes: the first-person models it finds the muzzle on,
+// and the shot requests of both hands for the next input frame, with the session's count.
 struct LocalFireRecords {
-  LocalArms& arms;
+  const LocalArms& arms;
+  ShotRequests& shots;
   HeldGrenades& held_grenades;
   const BombTracking& bomb;
   const LocalBombActs& bomb_acts;
@@ -70,14 +68,15 @@ struct LocalFireRecords {
   FxSoundCues& cues;
 };
 
-// What a pull leaves for the records of the controls and the view, which their owners take: the
-// button latched until it is let go (a semi-automatic shot, an empty gun's click), and a committed
-// shot's crosshair pulse and sniper unscope.
+// What a pull leaves for the records of the controls, the view and the arms, which their owners
+// take: the button latched until it is let go (a semi-automatic shot, an empty gun's click), and a
+// committed shot's crosshair pulse, sniper unscope and kick in the hand.
 struct TriggerPull {
   bool latch_fire = false;
   bool latch_secondary = false;
   bool pulse_crosshair = false;
   bool unscope = false;
+  std::optional<ShotInHand> in_hand;
 };
 
 // One trigger pull of `hand` (0 main, 1 off hand); every refusal (dead, blocked, latched, not

@@ -79,8 +79,8 @@ struct RemoteShotFrame {
   EffectsState& effects;
   // The shots' sounds are asked for here.
   FxSoundCues& cues;
-  // The viewed player's first-person models, which a watched shooter's shot recoils.
-  LocalArms& arms;
+  // The viewed player's first-person models, whose muzzle a watched shooter's shot leaves from.
+  const LocalArms& arms;
   // The player followed by the spectator camera.
   std::optional<game::PlayerId> followed;
   const std::unordered_map<torvu::Handle<torvu::Node>, game::SurfaceMaterial>& surfaces;
@@ -94,8 +94,9 @@ struct RemoteShotFrame {
   game::log::LogGate& server_lines;
 };
 // Each shot the events queued: muzzle flash, shell, flyby and distant report, tracers and the
-// impacts of each ray; the queue is emptied.
-void dress_remote_shots(RemotePlayers& remote, const RemoteShotFrame& frame, torvu::Scene& scene,
-                        const torvu::ResourceManager& resources);
+// impacts of each ray; the queue is emptied. Returns the kicks of the followed player's shots for
+// the first-person hands, which their owner applies.
+std::vector<ShotInHand> dress_remote_shots(RemotePlayers& remote, const RemoteShotFrame& frame,
+                                           torvu::Scene& scene, const torvu::ResourceManager& resources);
 
 }  // namespace varlen::client

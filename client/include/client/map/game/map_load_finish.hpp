@@ -8,6 +8,8 @@
 #include <functional>
 #include <string_view>
 
+#include <glm/vec3.hpp>
+
 #include "client/map/game/capture_run.hpp"
 #include "client/map/game/map_markers.hpp"
 #include "client/state/run/scenario_link.hpp"
@@ -30,7 +32,7 @@ struct AreaDisplay;
 struct MapScene;
 
 // What the load builds into and reads: the map's record, the navigation of the map, the capture,
-// the label font, the local player's arms (their two first-person models take the sun), the
+// the label font, the local player's arms (the weapon's render path told to a scenario), the
 // scenario runner, the player and camera, the client scene, and the stages that are other
 // subsystems' (the sky labels' texts, the sounds).
 struct MapLoadParts {
@@ -39,7 +41,7 @@ struct MapLoadParts {
   BotNavigation& bot_nav;
   MapLightTools& tools;
   LabelFont& label_font;
-  LocalArms& arms;
+  const LocalArms& arms;
   ScenarioLink test_player;
   const game::PlayerState& player;
   torvu::Handle<torvu::Node> camera;
@@ -53,13 +55,21 @@ struct MapLoadParts {
   std::function<MapStage(torvu::ResourceManager&)> preload_sounds;
 };
 
+// What a finished load leaves for the first-person models, which their owner takes: the sun's
+// colour times its intensity (the map's record keeps its direction and its plain colour).
+struct MapLoaded {
+  glm::vec3 sun_color{0.0f};
+};
+
 // Dresses the loaded `model` (the join's pending load, which the caller takes) into the client
 // scene and ends with `map_loaded` and `current_map_path`. A map content fault of any stage
 // returns its "FATAL: ..." text after the removal has taken away what this load built; a scene
 // handle that does not resolve is a program fault and stops the program.
-std::expected<void, game::MapError> finish_client_map_load(const MapLoadParts& parts, torvu::Resource<torvu::Model> model,
-                                                           torvu::SceneContainer& scenes, torvu::ResourceManager& resources,
-                                                           std::string_view map_path);
+std::expected<MapLoaded, game::MapError> finish_client_map_load(const MapLoadParts& parts,
+                                                                torvu::Resource<torvu::Model> model,
+                                                                torvu::SceneContainer& scenes,
+                                                                torvu::ResourceManager& resources,
+                                                                std::string_view map_path);
 
 // What a map leaves in the client scene, taken away before the next load: the map subtree, the
 // collision bodies, outlines, area overlays, spawn markers, sky labels and the map's lights; the

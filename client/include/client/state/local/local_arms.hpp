@@ -1,21 +1,14 @@
 #pragma once
 
-// The local player's arms: the first-person weapon models, the off hand's shot waiting for the
-// next input frame, the weapons last held, whether the buy menu is open and the shots fired this
-// session. What the server said of the inventory is `LocalInventory`, the flashes on the eyes
-// `ScreenFlashes`.
+// The local player's arms as drawn: the two first-person weapon models and the weapon last shown
+// in them. The frame poses them and switches their weapons; what the fire path and the map load
+// ask of them comes as a `ShotInHand` or a sun that the frame's functions apply. The shots asked
+// of the server are `ShotRequests`, the buy menu's flag `LocalControls`.
 #include <optional>
-#include <unordered_map>
-#include <vector>
 
-#include "client/fx/game_grenade.hpp"
 #include "client/fx/viewmodel.hpp"
 #include "client/state/field_list.hpp"
-#include "game/player_id.hpp"
-#include "game/protocol/career.hpp"
-#include "game/protocol/client_message.hpp"
 #include "game/scalars.hpp"
-#include "game/time_units.hpp"
 #include "game/weapon/weapon_type.hpp"
 
 namespace varlen::client {
@@ -24,6 +17,16 @@ struct LocalArms {
 #define VARLEN_FIELD VARLEN_STATE_MEMBER
 #include "client/state/local/local_arms_fields.inc"
 #undef VARLEN_FIELD
+};
+
+// A shot as the first-person hands show it, left by the path that saw it for the arms' owner:
+// the recoil kick of the hand that fired, a knife's slash, the end of the main hand's inspect
+// (the local player's own shot), and that the missing muzzle marker was warned of.
+struct ShotInHand {
+  game::u8 hand = 0;  // 0 the main hand, 1 the off hand
+  bool slash = false;
+  bool ends_inspect = false;
+  bool muzzle_warned = false;
 };
 
 }  // namespace varlen::client

@@ -43,6 +43,7 @@ struct GrenadeState;
 struct GroundWeapons;
 struct HeldGrenades;
 struct LocalArms;
+struct ShotInHand;
 struct AreaDisplay;
 struct MapScene;
 struct RemotePlayers;
@@ -104,6 +105,12 @@ struct WeaponSync {
   game::f32 screenshot_interval = 0.0f;
   const FrameCamera& camera;
 };
+// A shot shown in the first-person hands: the hand's recoil kick, a knife's slash, the main
+// hand's inspect ended, the missing muzzle marker's warning kept until the next switch.
+void apply_shot_in_hand(LocalArms& arms, const ShotInHand& shot);
+// The map's sun on the first-person models, for the weapon materials they load: `sun_dir` the
+// way the light travels, `sun_color` the light's colour times its intensity.
+void light_first_person(LocalArms& arms, glm::vec3 sun_dir, glm::vec3 sun_color);
 // The first-person models following the held weapons, then posed.
 void sync_first_person_weapons(const WeaponSync& sync, const game::WeaponInventory& weapons, torvu::Scene& scene,
                                const torvu::ResourceManager& resources, game::f32 dt, const LivingView& view);

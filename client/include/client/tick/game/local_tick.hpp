@@ -31,7 +31,6 @@ namespace varlen::client {
 
 struct AudioState;
 struct GameSettings;
-struct LocalArms;
 struct LocalControls;
 struct LocalPrediction;
 struct MapScene;
@@ -96,8 +95,9 @@ void fire_weapons(LocalControls& controls, const game::WeaponInventory& weapons,
 void record_predicted_tick(LocalPrediction& prediction, const game::PlayerState& state, const game::PlayerInput& input,
                            game::f32 sensitivity, bool invert_y, game::f32 weight_mult);
 // The tick's input frame in the backup ring, carrying the shots waiting for it.
-void push_input_frame(LocalPrediction& prediction, ShotRequests& shots, LocalArms& arms, const game::PlayerState& state,
-                      const game::WeaponInventory& weapons, const game::PlayerInput& input, bool offhand_held);
+void push_input_frame(LocalPrediction& prediction, ShotRequests& shots, const game::PlayerState& state,
+                      const game::WeaponInventory& weapons, const game::PlayerInput& input,
+                      bool offhand_held);
 // The backup ring's frames (none for an observer) with the spectator's view, sent in the
 // prediction's batch buffer, which comes back to it.
 void send_input_frames(ServerLink network, const Spectating& spectating, LocalPrediction& prediction);

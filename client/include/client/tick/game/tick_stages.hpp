@@ -23,7 +23,6 @@ namespace varlen::client {
 
 struct GroundWeapons;
 struct HeldGrenades;
-struct LocalArms;
 struct MatchStatus;
 struct PlayerController;
 struct TickSoundCues;
@@ -31,11 +30,10 @@ struct TickSoundCues;
 // Key edges of the tick's `input`, acted on once each when they change: weapon slots (none while a
 // grenade cooks in the main hand), the buy menu (a `scripted` scenario buys without it), buys and
 // refunds, the off-hand load, the sniper zoom, and a scenario runner's drop, use and reload keys.
-void tick_key_edges(LocalControls& controls, PlayerController& player, LocalView& local_view, LocalArms& arms,
+void tick_key_edges(LocalControls& controls, PlayerController& player, LocalView& local_view,
                     TickSoundCues& sound_cues, GroundWeapons& ground, const HeldGrenades& hands,
                     const MatchStatus& match, const Spectating& spectating, ServerLink network,
-                    ScenarioLink test_player, bool scripted,
-                    const std::function<void(game::u8 slot)>& buy,
+                    ScenarioLink test_player, bool scripted, const std::function<void(game::u8 slot)>& buy,
                     const std::function<void(game::u8 slot)>& refund, game::PlayerInput& input);
 
 // A grenade leaving the hand: `left_hand` throws from the off hand's side, `fuse` is its time left.
