@@ -17,11 +17,13 @@
 #include "client/state/match/match_notices.hpp"
 #include "client/state/match/match_status.hpp"
 #include "client/state/match/player_tallies.hpp"
+#include "client/state/queues/remote_events.hpp"
 #include "client/state/queues/sound_cues.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/peer_text.hpp"
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
+#include "client/state/shown/remote_animations.hpp"
 #include "client/state/run/scenario_harness.hpp"
 #include "client/state/run/scenario_link.hpp"
 #include "client/state/shown/effects_state.hpp"
@@ -41,14 +43,14 @@ constexpr std::string_view kRoundTarget = "client::game_net_round";
 constexpr f32 kBonusBannerSeconds = 8.0f;
 
 // The effects queued for the round that ended, and its one-shot sounds.
-void clear_round_queues(EffectsState& effects, SoundCues& sound_cues, RemotePlayers& remote, BotState& bots,
+void clear_round_queues(EffectsState& effects, SoundCues& sound_cues, RemoteEvents& events, BotState& bots,
                         GrenadeState& grenade) {
   effects.pending_muzzle_flash.reset();
   sound_cues.pending_weapon_sound.reset();
   effects.pending_tracers.clear();
   sound_cues.pending_delayed_2d_sounds.clear();
   sound_cues.pending_remote_player_sounds.clear();
-  remote.pending_remote_shots.clear();
+  events.pending_remote_shots.clear();
   bots.bot_recent_sounds.clear();
   sound_cues.scheduled_audio.queue.clear();
   effects.pending_impact_particles.clear();
@@ -160,7 +162,8 @@ void handle_match_state_update(MatchStatus& match, MatchNotices& notices, Scenar
 }
 
 void handle_round_start(MatchStatus& match, MatchNotices& notices, PlayerTallies& tallies,
-                        RemoteInterpState& interp, RemotePlayers& remote, const Spectating& spectating,
+                        RemoteInterpState& interp, const RemotePlayers& remote, RemoteEvents& events,
+                        RemoteAnimations& animations, const Spectating& spectating,
                         ScenarioHarness& harness, ServerCorrection& correction, PlayerController& player,
                         LocalInventory& local_inventory, EffectsState& effects, SoundCues& sound_cues, BotState& bots,
                         GrenadeState& grenade, const ConnectionState& connection,
@@ -187,8 +190,8 @@ void handle_round_start(MatchStatus& match, MatchNotices& notices, PlayerTallies
   notices.round_summary_visible = false;
   notices.match_stat_rows.clear();
   effects.pending_clear_round_visuals = true;
-  clear_round_queues(effects, sound_cues, remote, bots, grenade);
-  remote.pending_clear_ragdolls = true;
+  clear_round_queues(effects, sound_cues, events, bots, grenade);
+  events.pending_clear_ragdolls = true;
   // Every frame predicted before the reset answers from the old places and health.
   reset_prediction(correction);
 
@@ -198,7 +201,7 @@ void handle_round_start(MatchStatus& match, MatchNotices& notices, PlayerTallies
   }
   for (const auto& [id, position, yaw] : m.spawns) {
     interp.interp_tracks.erase(id);
-    remote.remote_anim_states.erase(id);
+    animations.remote_anim_states.erase(id);
     if (connection.my_player_id != id) continue;
     // The boundary check dropped a spawn with a non-finite position or yaw.
     player_messages::spawn_reset_local_player(player, local_inventory, position, yaw);
