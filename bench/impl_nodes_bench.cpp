@@ -1,8 +1,11 @@
 // Per-frame CPU work of the visual nodes: a particle system of 10 000 particles stepped and
-// collected into its batch, and 1 000 small meshes batched statically and dynamically.
+// collected into its batch, 1 000 small meshes batched statically and dynamically, and a crowd's
+// collections walking the tree each or sharing one walk.
 #include <benchmark/benchmark.h>
 
 #include <functional>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "alloc_counter.hpp"
 #include "torvu-impl/renderer/bundle.hpp"
@@ -13,6 +16,7 @@
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/navmesh.hpp"
 #include "torvu-impl/scene/particle_system/particle_system.hpp"
+#include "torvu-impl/scene/pivot.hpp"
 #include "torvu-impl/scene/surface_primitives.hpp"
 #include "torvu-impl/scene/terrain/terrain.hpp"
 
@@ -102,6 +106,78 @@ struct SmallMeshes {
     return RenderDataBundleStorage::from_graph(graph, BitMask::all(), view, "GBuffer", false, 0.0f, cache);
   }
 };
+
+// 256 bodies in a 16 x 16 grid before the view, each a pivot with a skeleton of 25 pivot bones (a
+// spine of five, four limbs of five), two meshes beside the skeleton and one held by a hand bone.
+struct Crowd {
+  Graph graph;
+  ObserverView view;
+
+  Crowd() {
+    (void)PivotBuilder(BaseBuilder()).build(graph);
+    const SurfaceResource cube = SurfaceResource::new_embedded(make_cube(glm::mat4(1.0f)));
+    const MaterialResource material = Surface::make_default().material.get();
+    const auto at = [](glm::vec3 p) { return BaseBuilder().with_local_transform(TransformBuilder().with_local_position(p).build()); };
+    const auto mesh = [&](glm::vec3 p, Handle<Node> parent) {
+      (void)graph.link_nodes(MeshBuilder(at(p)).with_surfaces({Surface(cube, material)}).build(graph), parent);
+    };
+    for (int body = 0; body < 256; ++body) {
+      const Handle<Node> root = PivotBuilder(at({f32(body % 16) * 2.0f - 15.0f, 0.0f, -5.0f - f32(body / 16) * 2.0f})).build(graph);
+      Handle<Node> spine = root;
+      for (int i = 0; i < 5; ++i) {
+        const Handle<Node> bone = PivotBuilder(at({0, 0.2f, 0})).build(graph);
+        (void)graph.link_nodes(bone, spine);
+        spine = bone;
+      }
+      for (int limb = 0; limb < 4; ++limb) {
+        Handle<Node> up = spine;
+        for (int i = 0; i < 5; ++i) {
+          const Handle<Node> bone = PivotBuilder(at({0.1f, -0.1f, 0})).build(graph);
+          (void)graph.link_nodes(bone, up);
+          up = bone;
+        }
+        if (limb == 0) mesh({0.1f, 0, 0}, up);
+      }
+      mesh({0, 0.5f, 0}, root);
+      mesh({0, 1.2f, 0}, root);
+    }
+    graph.update({1, 1}, 0.0f, {});
+    view.projection_matrix = glm::perspective(1.2f, 16.0f / 9.0f, 0.1f, 200.0f);
+    view.z_far = 200.0f;
+  }
+
+  // A frame's collections: the view's own, then three of its sun's cascades.
+  usize frame(DynamicSurfaceCache& cache, const RenderWalk* walk) const {
+    usize bundles =
+        RenderDataBundleStorage::from_graph(graph, BitMask::all(), view, kGBufferPassName, true, 0.0f, cache,
+                                            std::nullopt, walk).bundles.size();
+    for (int cascade = 0; cascade < 3; ++cascade)
+      bundles += RenderDataBundleStorage::from_graph(graph, BitMask::all(), view, kDirectionalShadowPassName, false,
+                                                     0.0f, cache, std::nullopt, walk).bundles.size();
+    return bundles;
+  }
+};
+
+// Each collection walks every node of the tree, bones and pivots included.
+void BM_CrowdCollectionsWalkTheTreeEach(benchmark::State& state) {
+  const Crowd crowd;
+  DynamicSurfaceCache cache;
+  for (auto _ : state) benchmark::DoNotOptimize(crowd.frame(cache, nullptr));
+  state.counters["nodes"] = static_cast<f64>(crowd.graph.node_count());
+}
+BENCHMARK(BM_CrowdCollectionsWalkTheTreeEach)->Unit(benchmark::kMicrosecond);
+
+// The frame's one walk found first, then each collection visits only the nodes that draw.
+void BM_CrowdCollectionsShareOneWalk(benchmark::State& state) {
+  const Crowd crowd;
+  DynamicSurfaceCache cache;
+  for (auto _ : state) {
+    const RenderWalk walk = RenderWalk::of(crowd.graph);
+    benchmark::DoNotOptimize(crowd.frame(cache, &walk));
+  }
+  state.counters["nodes"] = static_cast<f64>(crowd.graph.node_count());
+}
+BENCHMARK(BM_CrowdCollectionsShareOneWalk)->Unit(benchmark::kMicrosecond);
 
 // Every frame: the 1 000 surfaces transformed on the CPU into the frame's one shared buffer.
 void BM_DynamicBatching1kMeshes(benchmark::State& state) {

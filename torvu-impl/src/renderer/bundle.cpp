@@ -568,14 +568,50 @@ void RenderDataBundleStorage::push_triangles(DynamicSurfaceCache& cache,
   }
 }
 
+RenderWalk RenderWalk::of(const Graph& graph) {
+  RenderWalk walk;
+  const NodePool& pool = graph.pool();
+  for (auto [handle, node] : pool.iter_with_handles())
+    if (node.base().lod_group() || node.cast<ReflectionProbe>() != nullptr ||
+        node.query_component_ref(TypeId::of<BaseLight>()))
+      walk.looked_at_first.push_back(handle);
+  // A node's entry is closed, once its subtree is walked, by the marker pushed under its children.
+  constexpr u32 kOpen = std::numeric_limits<u32>::max();
+  struct Visit {
+    Handle<Node> handle;
+    u32 closes;
+  };
+  std::vector<Visit> stack;
+  if (pool.try_borrow(graph.root())) stack.push_back({graph.root(), kOpen});
+  while (!stack.empty()) {
+    const Visit visit = stack.back();
+    stack.pop_back();
+    if (visit.closes != kOpen) {
+      walk.steps[visit.closes].after = static_cast<u32>(walk.steps.size());
+      continue;
+    }
+    const Node& node = graph.node(visit.handle);
+    if (!node.base().global_visibility() || !node.base().is_globally_enabled()) continue;
+    if (node->collects_render_data()) {
+      stack.push_back({Handle<Node>(), static_cast<u32>(walk.steps.size())});
+      walk.steps.push_back({visit.handle});
+    }
+    const auto children = node.children();
+    for (auto c = children.rbegin(); c != children.rend(); ++c) stack.push_back({*c, kOpen});
+  }
+  return walk;
+}
+
 RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, BitMask render_mask,
                                                             const ObserverView& view,
                                                             std::string_view render_pass_name, bool collect_lights,
                                                             f32 elapsed_time,
                                                             DynamicSurfaceCache& dynamic_surface_cache,
-                                                            const std::optional<ShadowReceivers>& shadow_receivers) {
+                                                            const std::optional<ShadowReceivers>& shadow_receivers,
+                                                            const RenderWalk* walk) {
   RenderDataBundleStorage storage(view);
-  storage.bundles.reserve(graph.node_count());
+  // Room for a bundle per node that may draw: a crowd's bones never do.
+  storage.bundles.reserve(walk != nullptr ? walk->steps.size() : graph.node_count());
   const Frustum frustum = frustum_or_default(view.projection_matrix * view.view_matrix);
   const NodePool& pool = graph.pool();
 
@@ -584,7 +620,7 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
   // for the same object), and for a view's own collection the environment (the capture of the
   // last probe in pool order whose box holds the view) and the lights.
   std::unordered_map<u32, bool> lod_visible;
-  for (auto [handle, node] : pool.iter_with_handles()) {
+  const auto look_at_first = [&](Handle<Node> handle, const Node& node) {
     const Base& b = node.base();
     if (const auto& lod = b.lod_group()) {
       for (const LevelOfDetail& level : lod->levels) {
@@ -597,15 +633,15 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
         }
       }
     }
-    if (!collect_lights) continue;
+    if (!collect_lights) return;
     if (const auto* probe = node.cast<ReflectionProbe>();
         probe != nullptr && bundle_cpp::is_inside_probe_box(probe->base.global_transform(), view.translation))
       storage.environment_map = probe->render_target.untyped;
     const auto part = node.query_component_ref(TypeId::of<BaseLight>());
-    if (!part) continue;
+    if (!part) return;
     const BaseLight& light = *part->downcast<BaseLight>();
-    if (!b.global_visibility() || !b.is_globally_enabled()) continue;
-    if (!frustum.is_intersects_aabb(node->world_bounding_box())) continue;
+    if (!b.global_visibility() || !b.is_globally_enabled()) return;
+    if (!frustum.is_intersects_aabb(node->world_bounding_box())) return;
     LightSource source;
     source.handle = handle;
     source.global_transform = b.global_transform();
@@ -631,6 +667,11 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
       source.kind.value = LightSourceKind::Directional{directional->csm_options.get()};
     }
     storage.light_sources.push_back(std::move(source));
+  };
+  if (walk != nullptr) {
+    for (const Handle<Node> handle : walk->looked_at_first) look_at_first(handle, graph.node(handle));
+  } else {
+    for (auto [handle, node] : pool.iter_with_handles()) look_at_first(handle, node);
   }
 
   RenderDataContext context;
@@ -647,8 +688,19 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
   if (render_pass_name == kPointShadowPassName) context.reach = view.z_far;
   ClusterOcclusion occlusion(view);
   context.cluster_occlusion = &occlusion;
+  // Levels of detail hide subtrees by the view, which a walk found for every view cannot know.
+  if (walk != nullptr && lod_visible.empty()) {
+    for (usize i = 0; i < walk->steps.size();) {
+      const RenderWalk::Step& step = walk->steps[i];
+      const usize pushed = storage.push_count;
+      const RenderCollectFlow flow =
+          const_cast<NodeTrait&>(graph.node(step.handle).object()).collect_render_data(context);
+      if (collect_lights && storage.push_count != pushed) storage.drawn_nodes.push_back(step.handle);
+      i = flow == RenderCollectFlow::Break ? step.after : i + 1;
+    }
+  }
   std::vector<Handle<Node>> stack;
-  if (pool.try_borrow(graph.root())) stack.push_back(graph.root());
+  if ((walk == nullptr || !lod_visible.empty()) && pool.try_borrow(graph.root())) stack.push_back(graph.root());
   while (!stack.empty()) {
     const Handle<Node> handle = stack.back();
     stack.pop_back();

@@ -164,7 +164,7 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
           {in.server, in.scene.graph, light, in.observer, *in.geometry_cache, *in.shader_cache,
            in.texture_cache, res, *in.uniform_memory_allocator, *in.dynamic_surface_cache,
            glm::vec2(static_cast<f32>(in.gbuffer.width), static_cast<f32>(in.gbuffer.height)),
-           in.elapsed_time, in.bundle_storage.drawn_bounds(in.scene.graph)});
+           in.elapsed_time, in.bundle_storage.drawn_bounds(in.scene.graph), in.walk});
       if (!drawn) return std::unexpected(drawn.error());
       shadow_drawn(FramePass::DirectionalShadow, *drawn);
       ++lighting.directional_shadow_maps;
@@ -425,7 +425,8 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
         auto drawn = point_shadows->render({in.server, in.scene.graph, in.observer.render_mask,
                                             in.elapsed_time, *in.geometry_cache, *in.shader_cache,
                                             in.texture_cache, res, *in.uniform_memory_allocator,
-                                            *in.dynamic_surface_cache, cascade, light.position, range, p->shadow_bias});
+                                            *in.dynamic_surface_cache, cascade, light.position, range, p->shadow_bias,
+                                            in.walk});
         if (!drawn) return std::unexpected(drawn.error());
         shadow_drawn(FramePass::PointShadow, *drawn);
         ++lighting.point_shadow_maps;
@@ -485,7 +486,7 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
         auto drawn =
             spot_shadows->render({in.server, in.scene.graph, in.observer.render_mask, in.elapsed_time,
                                   *in.geometry_cache, *in.shader_cache, in.texture_cache, res,
-                                  *in.uniform_memory_allocator, *in.dynamic_surface_cache},
+                                  *in.uniform_memory_allocator, *in.dynamic_surface_cache, in.walk},
                                  *spot_view, light.position, s->distance, cascade);
         if (!drawn) return std::unexpected(drawn.error());
         shadow_drawn(FramePass::SpotShadow, *drawn);

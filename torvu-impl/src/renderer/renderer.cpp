@@ -583,9 +583,11 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
       sub_viewport ? full
                    : Rect<i32>(observer.viewport.x(), observer.viewport.y(), std::min(observer.viewport.w(), full.w()),
                                std::min(observer.viewport.h(), full.h()));
+  // The view and its shadows collect from one walk of the graph.
+  const RenderWalk walk = RenderWalk::of(scene.graph);
   RenderDataBundleStorage storage =
       RenderDataBundleStorage::from_graph(scene.graph, observer.render_mask, observer.position, kGBufferPassName, true,
-                                          elapsed_time, dynamic_surface_cache_);
+                                          elapsed_time, dynamic_surface_cache_, std::nullopt, &walk);
   // A probe does not light its own capture with the picture of its last one.
   if (observer.probe_face) storage.environment_map.reset();
   const auto& options = scene.rendering_options.get();
@@ -601,6 +603,7 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
                                          container->ssao_renderer ? &*container->ssao_renderer : nullptr};
   lighting_inputs.convolutions = &container->convolutions;
   lighting_inputs.pass_clock = &pass_clock_;
+  lighting_inputs.walk = &walk;
   lighting_inputs.visibility_cache =
       &visibility_cache_.get_or_register(handle, observer.handle, observer.position.translation);
 

@@ -14,7 +14,10 @@
 
 #include "torvu-impl/renderer/cache/geometry_cache.hpp"
 #include "torvu-impl/renderer/resources.hpp"
+#include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/light/spot_light.hpp"
+#include "torvu-impl/scene/pivot.hpp"
+#include "torvu-impl/scene/surface_primitives.hpp"
 
 namespace torvu {
 namespace {
@@ -216,6 +219,71 @@ TEST(Bundles, EachCollectionOfAFrameHasDynamicSurfacesOfItsOwn) {
 
 // The bound on how far a box's points move between two transforms: never below the farthest
 // corner's true motion (an affine motion peaks at a corner), and not far above it.
+// The frame's one walk of the graph gives each collection what its own walk of the tree gives: the
+// same pushes in the same order, the same drawn nodes; and it holds no pivot, nothing hidden or
+// disabled, nothing a static batch took in.
+TEST(Bundles, OneWalkOfTheFrameCollectsWhatEachTreeWalkDoes) {
+  Graph graph;
+  (void)PivotBuilder(BaseBuilder()).build(graph);
+  const auto mesh = [&](glm::vec3 at, Handle<Node> parent, BatchingMode mode = BatchingMode::None) {
+    const Handle<Node> h =
+        MeshBuilder(BaseBuilder().with_local_transform(TransformBuilder().with_local_position(at).build()))
+            .with_surfaces({Surface(built_in_surfaces()[0]->resource, placeholder_material())})
+            .with_batching_mode(mode)
+            .build(graph);
+    (void)graph.link_nodes(h, parent);
+    return h;
+  };
+  const auto pivot = [&](Handle<Node> parent, bool visible = true, bool enabled = true) {
+    const Handle<Node> h = PivotBuilder(BaseBuilder().with_visibility(visible).with_enabled(enabled)).build(graph);
+    (void)graph.link_nodes(h, parent);
+    return h;
+  };
+  const Handle<Node> group = pivot(graph.root());
+  const Handle<Node> a = mesh({0, 0, -5}, group);
+  const Handle<Node> b = mesh({0, 1, 0}, pivot(a));
+  const Handle<Node> hidden = mesh({0, 0, -5}, pivot(group, false));
+  const Handle<Node> batch = mesh({2, 0, -6}, graph.root(), BatchingMode::Static);
+  const Handle<Node> batched = mesh({0, 1, 0}, batch);
+  const Handle<Node> behind = mesh({0, 0, 50}, graph.root());
+  const Handle<Node> before = mesh({0, 0, -55}, behind);
+  const Handle<Node> disabled = mesh({0, 0, -5}, pivot(graph.root(), true, false));
+  graph.update({1, 1}, 0.0f, {});
+
+  const RenderWalk walk = RenderWalk::of(graph);
+  std::vector<Handle<Node>> walked;
+  for (const RenderWalk::Step& step : walk.steps) walked.push_back(step.handle);
+  EXPECT_EQ(walked, (std::vector<Handle<Node>>{a, b, batch, batched, behind, before}));
+  EXPECT_EQ(walk.steps[2].after, 4u) << "the static root's subtree ends after its one child";
+  (void)hidden;
+  (void)disabled;
+
+  ObserverView view;
+  view.projection_matrix = glm::perspective(1.0f, 1.0f, 0.1f, 100.0f);
+  view.z_far = 100.0f;
+  const auto instances = [](const RenderDataBundleStorage& storage) {
+    std::vector<std::vector<Handle<Node>>> out;
+    for (const RenderDataBundle& bundle : storage.bundles) {
+      out.emplace_back();
+      for (const SurfaceInstanceData& instance : bundle.instances) out.back().push_back(instance.node_handle);
+    }
+    return out;
+  };
+  for (const auto& [pass, lights] : {std::pair{kGBufferPassName, true}, std::pair{kDirectionalShadowPassName, false}}) {
+    DynamicSurfaceCache cache;
+    const RenderDataBundleStorage tree =
+        RenderDataBundleStorage::from_graph(graph, BitMask::all(), view, pass, lights, 0.0f, cache);
+    const RenderDataBundleStorage walked_storage =
+        RenderDataBundleStorage::from_graph(graph, BitMask::all(), view, pass, lights, 0.0f, cache, std::nullopt, &walk);
+    EXPECT_EQ(instances(walked_storage), instances(tree)) << pass;
+    EXPECT_EQ(walked_storage.drawn_nodes, tree.drawn_nodes) << pass;
+    EXPECT_EQ(walked_storage.push_count, tree.push_count) << pass;
+    if (lights) {
+      EXPECT_EQ(tree.drawn_nodes, (std::vector<Handle<Node>>{a, b, batch, before})) << pass;
+    }
+  }
+}
+
 TEST(CasterMotion, BoundHoldsEveryCornerAndStaysClose) {
   const AxisAlignedBoundingBox box{glm::vec3(-1.0f, -0.5f, 2.0f), glm::vec3(3.0f, 0.5f, 4.0f)};
   const glm::mat4 start = glm::translate(glm::mat4(1.0f), glm::vec3(5.0f, 1.0f, -2.0f));

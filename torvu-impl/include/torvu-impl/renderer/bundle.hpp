@@ -151,6 +151,23 @@ u64 resource_identity_hash(const UntypedResource& resource);
 // The Fx hash step over 64-bit words.
 u64 fx_hash_word(u64 state, u64 word);
 
+// What every collection of one frame meets in a graph, found once for all of them: the nodes
+// that give render data, in the order of the tree from the root down, without the hidden or
+// disabled subtrees (the pivots and bones between them left out, their children kept); and, in
+// pool order, the nodes the collections look at before the tree (levels of detail, probes,
+// lights). Valid until the graph changes.
+struct RenderWalk {
+  struct Step {
+    Handle<Node> handle;
+    // The first step past the node's subtree, where a node that ends the walk below it goes on.
+    u32 after = 0;
+  };
+  std::vector<Step> steps;
+  std::vector<Handle<Node>> looked_at_first;
+
+  static RenderWalk of(const Graph& graph);
+};
+
 class RenderDataBundleStorage final : public RenderDataBundleStorageTrait {
  public:
   std::unordered_map<u64, usize> bundle_map;
@@ -174,10 +191,12 @@ class RenderDataBundleStorage final : public RenderDataBundleStorageTrait {
   // Walks the graph once: level-of-detail flags, the probe environment, the lights in the
   // frustum, then every node's render data from the root down; bundles sorted by sort index.
   // A shadow pass may name the receivers it shadows: casters that cannot reach them are left out.
+  // With the frame's walk of the graph, the same from the nodes it holds.
   static RenderDataBundleStorage from_graph(const Graph& graph, BitMask render_mask, const ObserverView& observer,
                                             std::string_view render_pass_name, bool collect_lights,
                                             f32 elapsed_time, DynamicSurfaceCache& dynamic_surface_cache,
-                                            const std::optional<ShadowReceivers>& shadow_receivers = std::nullopt);
+                                            const std::optional<ShadowReceivers>& shadow_receivers = std::nullopt,
+                                            const RenderWalk* walk = nullptr);
 
   void push_triangles(DynamicSurfaceCache& cache, std::span<const VertexAttributeDescriptor> layout,
                       const MaterialResource& material, RenderPath render_path, u64 sort_index,

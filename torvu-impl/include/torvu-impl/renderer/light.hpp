@@ -52,6 +52,8 @@ struct DeferredLightingInputs {
   // Brings the lights' shadow maps up to date and draws nothing else: the draw calls it reports
   // are the maps that changed.
   bool shadows_only = false;
+  // The frame's walk of the graph, for every collection of the view and its shadows.
+  const RenderWalk* walk = nullptr;
 };
 
 class DeferredLightRenderer {

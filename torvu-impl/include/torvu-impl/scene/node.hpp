@@ -100,6 +100,8 @@ class NodeTrait : public ReflectPolymorphic {
     (void)context;
     return RenderCollectFlow::Continue;
   }
+  // Whether the type has a `collect_render_data` of its own: the collections pass over the rest.
+  virtual bool collects_render_data() const { return true; }
   // The render test the node types' own `collect_render_data` use: masks, global visibility
   // and enabled flag, then the frustum (only computing the world box when it is needed).
   bool should_be_rendered(const std::optional<Frustum>& frustum, BitMask render_mask) const;
@@ -140,6 +142,9 @@ class NodeOf : public ReflectedAs<Derived, NodeTrait> {
   }
   bool syncs_native() const override {
     return !std::is_same_v<decltype(&Derived::sync_native), decltype(&NodeTrait::sync_native)>;
+  }
+  bool collects_render_data() const override {
+    return !std::is_same_v<decltype(&Derived::collect_render_data), decltype(&NodeTrait::collect_render_data)>;
   }
 };
 

@@ -167,7 +167,7 @@ std::expected<RenderPassStatistics, FrameworkError> CsmRenderer::render(const Ca
     const RenderDataBundleStorage storage =
         RenderDataBundleStorage::from_graph(in.graph, in.observer.render_mask, light_observer,
                                             kDirectionalShadowPassName, false, in.elapsed_time,
-                                            in.dynamic_surface_cache, receivers);
+                                            in.dynamic_surface_cache, receivers, in.walk);
     BundlePassContext context;
     context.texture_cache = &in.texture_cache;
     context.render_pass_name = ImmutableString(kDirectionalShadowPassName);

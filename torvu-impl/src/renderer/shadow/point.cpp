@@ -117,7 +117,8 @@ std::expected<RenderPassStatistics, FrameworkError> PointShadowMapRenderer::rend
       light_observer.z_far = radius;
       Face& f = faces.emplace_back(Face{RenderDataBundleStorage::from_graph(in.graph, in.render_mask, light_observer,
                                                                            kPointShadowPassName, false,
-                                                                           in.elapsed_time, in.dynamic_surface_cache),
+                                                                           in.elapsed_time, in.dynamic_surface_cache,
+                                                                           std::nullopt, in.walk),
                                         {}, {}, {}});
       f.context.texture_cache = &in.texture_cache;
       f.context.render_pass_name = pass_name;

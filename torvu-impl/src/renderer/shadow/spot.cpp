@@ -85,7 +85,8 @@ std::expected<RenderPassStatistics, FrameworkError> SpotShadowMapRenderer::rende
   light_observer.z_near = kNearPlane;
   light_observer.z_far = light_range;
   const RenderDataBundleStorage storage = RenderDataBundleStorage::from_graph(
-      in.graph, in.render_mask, light_observer, kSpotShadowPassName, false, in.elapsed_time, in.dynamic_surface_cache);
+      in.graph, in.render_mask, light_observer, kSpotShadowPassName, false, in.elapsed_time, in.dynamic_surface_cache,
+      std::nullopt, in.walk);
   BundlePassContext context;
   context.texture_cache = &in.texture_cache;
   context.render_pass_name = ImmutableString(kSpotShadowPassName);

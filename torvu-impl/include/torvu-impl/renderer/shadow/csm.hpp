@@ -67,6 +67,8 @@ struct CascadedShadowContext {
   f32 elapsed_time = 0.0f;
   // The box of everything the observer draws: shadows that fall outside it are never seen.
   std::optional<AxisAlignedBoundingBox> receiver_bounds{};
+  // The frame's walk of the graph, when the caller found one.
+  const RenderWalk* walk = nullptr;
 };
 
 class CsmRenderer {

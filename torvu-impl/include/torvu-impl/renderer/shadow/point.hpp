@@ -60,6 +60,8 @@ struct PointShadowContext {
   // The distance the light pass takes off before comparing: casters that moved less than it
   // (and than a texel at their distance) leave a face as it was drawn.
   f32 shadow_bias = 0.0f;
+  // The frame's walk of the graph, when the caller found one.
+  const RenderWalk* walk = nullptr;
 };
 
 class PointShadowMapRenderer {

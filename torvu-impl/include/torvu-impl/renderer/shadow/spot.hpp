@@ -51,6 +51,8 @@ struct SpotShadowContext {
   const RendererResources& renderer_resources;
   UniformMemoryAllocator& uniform_memory_allocator;
   DynamicSurfaceCache& dynamic_surface_cache;
+  // The frame's walk of the graph, when the caller found one.
+  const RenderWalk* walk = nullptr;
 };
 
 class SpotShadowMapRenderer {
