@@ -44,8 +44,8 @@ void on_key(Game& game, const torvu::window_event::KeyboardInput& key, torvu::Pl
       game.game_state = GameState::MainMenu;
       game.menu.main_menu_confirm.reset();
       game.menu.main_menu_selection = game.network ? MainMenuOption::Resume : MainMenuOption::Play;
-      game.controls.input = game::PlayerInput{};
-      game.controls.input_press_latch = PlayerInputPressLatch{};
+      // The menu takes the releases of the keys held now.
+      game.let_go_of_held_keys();
       if (auto* graphics = context.graphics_context.as_initialized())
         release_pointer(game.controls, *graphics->window);
       return;

@@ -70,4 +70,6 @@ void Game::dispatch_bound_input_event(std::string_view name, bool pressed) {
   client::dispatch_bound_input_event(input_view(*this), name, pressed);
 }
 
+void Game::let_go_of_held_keys() { client::let_go_of_held_keys(input_view(*this)); }
+
 }  // namespace varlen::client

@@ -174,15 +174,25 @@ OutlineStyle outline_style(bool player_is_red, bool local_is_red, const OutlineS
                       ally ? settings.ally_enabled : settings.enemy_enabled};
 }
 
-void refresh(torvu::Graph& graph, const PlayerOutline& outline, const OutlineStyle& style) {
-  for (const Shell& shell : outline.shells) {
+void refresh(torvu::Graph& graph, PlayerOutline& outline, const OutlineStyle& style) {
+  for (const Shell& shell : outline.shells)
     if (auto node = graph.try_get_node_mut(shell.node))
       if ((**node).base().is_enabled() != style.shown) (**node).base_mut().set_enabled(style.shown);
+  // A crowd's outlines are refreshed on every frame: their materials are only looked into when
+  // the style changed.
+  const std::pair<torvu::Color, game::f32> wanted{style.color, style.thickness};
+  if (outline.written == wanted) return;
+  bool all = true;
+  for (const Shell& shell : outline.shells) {
     auto guard = shell.material.untyped.lock();
     auto* ok = guard->state.as_ok();
-    if (ok == nullptr || ok->data.get().type_uuid() != torvu::Material::kTypeUuid) continue;
+    if (ok == nullptr || ok->data.get().type_uuid() != torvu::Material::kTypeUuid) {
+      all = false;
+      continue;
+    }
     write_style(static_cast<torvu::Material&>(ok->data.get()), style.color, style.thickness);
   }
+  if (all) outline.written = wanted;
 }
 
 void remove(torvu::Graph& graph, const PlayerOutline& outline) {

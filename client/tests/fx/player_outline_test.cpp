@@ -137,7 +137,7 @@ TEST(PlayerOutlineStyle, ChoosesTheTeamsColourAndLimitsTheThickness) {
 
 TEST_F(PlayerOutlineTest, RefreshWritesEveryShellAndSkipsRemovedNodes) {
   torvu::Graph& graph = scene.graph;
-  const auto outline = player_outline::spawn(graph, code_model(graph, {true, true}));
+  auto outline = player_outline::spawn(graph, code_model(graph, {true, true}));
   ASSERT_TRUE(outline);
   graph.remove_node(outline->shells[0].node);
   const player_outline::OutlineStyle style{torvu::Color{10, 20, 30, 255}, 0.04f, false};
@@ -150,6 +150,26 @@ TEST_F(PlayerOutlineTest, RefreshWritesEveryShellAndSkipsRemovedNodes) {
   EXPECT_FALSE(graph[outline->shells[1].node].base().is_enabled());
   player_outline::refresh(graph, *outline, {style.color, 0.04f, true});
   EXPECT_TRUE(graph[outline->shells[1].node].base().is_enabled());
+}
+
+// Refreshed on every frame, the shells hold whatever style came last, back and forth.
+TEST_F(PlayerOutlineTest, EachRefreshLeavesTheShellsInItsStyle) {
+  torvu::Graph& graph = scene.graph;
+  auto outline = player_outline::spawn(graph, code_model(graph, {true, true}));
+  ASSERT_TRUE(outline);
+  const player_outline::OutlineStyle a{torvu::Color{10, 20, 30, 255}, 0.04f, true};
+  const player_outline::OutlineStyle b{torvu::Color{200, 0, 200, 255}, 0.01f, true};
+  const player_outline::OutlineStyle styles[] = {
+      a, a, {a.color, a.thickness, false}, b, a, {a.color, 0.02f, false}, b, b};
+  for (const player_outline::OutlineStyle& style : styles) {
+    player_outline::refresh(graph, *outline, style);
+    for (const player_outline::Shell& shell : outline->shells) {
+      const auto [colour, thickness] = shell_style(shell);
+      EXPECT_EQ(colour, style.color);
+      EXPECT_FLOAT_EQ(thickness, style.thickness);
+      EXPECT_EQ(graph[shell.node].base().is_enabled(), style.shown);
+    }
+  }
 }
 
 }  // namespace player_outline_test

@@ -161,9 +161,15 @@ void CharacterManager::update_player(torvu::Scene& scene, const CharacterUpdate&
 }
 
 void CharacterManager::remove_stale_players(torvu::Graph& graph, std::span<const PlayerId> present) {
+  // A crowd's list comes in id order: searched, not walked, for each character.
+  const bool ordered = std::ranges::is_sorted(present);
+  const auto listed = [&](PlayerId id) {
+    return ordered ? std::ranges::binary_search(present, id)
+                   : std::ranges::find(present, id) != present.end();
+  };
   std::vector<PlayerId> stale;
   for (const auto& [id, character] : characters_)
-    if (std::find(present.begin(), present.end(), id) == present.end()) stale.push_back(id);
+    if (!listed(id)) stale.push_back(id);
   for (const PlayerId id : stale) remove_player(graph, id);
 }
 

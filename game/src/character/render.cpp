@@ -199,11 +199,14 @@ torvu::UntypedResource FarBodyMaterials::of(torvu::Color colour) {
   return materials_.back().second;
 }
 
-void CharacterInstance::update_team_tint(torvu::Graph& graph, glm::vec3 position, f32 saturation, f32 brightness,
-                                         FarBodyMaterials* far_materials) const {
-  const auto hit = raycast_scene_and_get_hit_details(graph, position + glm::vec3(0.0f, 1.7f, 0.0f),
-                                                     glm::vec3(0.0f, 1.0f, 0.0f), 20.0f);
-  const f32 openness = hit ? std::clamp(hit->distance * 0.125f, 0.0f, 1.0f) : 1.0f;
+void CharacterInstance::update_team_tint(torvu::Graph& graph, glm::vec3 position, f32 saturation,
+                                         f32 brightness, FarBodyMaterials* far_materials) {
+  if (!ceiling_probed_at || glm::distance(*ceiling_probed_at, position) >= kCeilingProbeStep) {
+    const auto hit = raycast_scene_and_get_hit_details(graph, position + glm::vec3(0.0f, 1.7f, 0.0f),
+                                                       glm::vec3(0.0f, 1.0f, 0.0f), 20.0f);
+    openness = hit ? std::clamp(hit->distance * 0.125f, 0.0f, 1.0f) : 1.0f;
+    ceiling_probed_at = position;
+  }
   if (far_materials != nullptr && drawn_far(body_drawing)) {
     const torvu::UntypedResource material =
         far_materials->of(character_tint(is_red_team, std::round(openness * 8.0f) / 8.0f, saturation, brightness));

@@ -163,6 +163,19 @@ TEST_F(CharacterManagerTest, RemoveStalePlayersKeepsOnlyThePresentOnes) {
   EXPECT_TRUE(manager->characters().empty());
 }
 
+// The list of who is present may come in any order: a server's is not sorted.
+TEST_F(CharacterManagerTest, RemoveStalePlayersTakesTheListInAnyOrder) {
+  const std::vector<PlayerId> lists[] = {{PlayerId(4), PlayerId(2)}, {PlayerId(2), PlayerId(4)}};
+  for (const std::vector<PlayerId>& present : lists) {
+    for (u32 id : {1u, 2u, 3u, 4u})
+      manager->update_player(scene, update(id, glm::vec3(3.0f * id, 0.0f, 0.0f)));
+    manager->remove_stale_players(scene.graph, present);
+    EXPECT_EQ(manager->characters().size(), 2u);
+    EXPECT_TRUE(manager->find(PlayerId(2)) && manager->find(PlayerId(4)));
+    EXPECT_FALSE(manager->find(PlayerId(1)) || manager->find(PlayerId(3)));
+  }
+}
+
 TEST_F(CharacterManagerTest, CastsListBodiesNearestFirstWithoutTheShooter) {
   // Three bodies in a row along −Z from the shooter, who stands inside the first.
   for (u32 id : {1u, 2u, 3u}) manager->update_player(scene, update(id, glm::vec3(0.0f, 0.0f, -3.0f * id + 3.0f)));

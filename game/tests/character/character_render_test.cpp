@@ -4,6 +4,8 @@
 
 #include "game/character/character_instance.hpp"
 #include "support/character_fixture.hpp"
+#include "torvu-impl/physics/collider/collider.hpp"
+#include "torvu-impl/physics/rigidbody/rigid_body.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-material/material.hpp"
@@ -79,6 +81,33 @@ TEST_F(CharacterTest, EachBodyGetsItsOwnTintedMaterialsAndTheTintReachesOnlyIt) 
   red->update_team_tint(scene.graph, glm::vec3(0.0f), 0.0f, 1.0f);
   for (torvu::Color c : colours(scene.graph, red->root, red->weapon)) EXPECT_EQ(c, (torvu::Color{101, 101, 101, 255}));
   for (torvu::Color c : colours(scene.graph, blue->root, blue->weapon)) EXPECT_EQ(c, kBlueTeamTint);
+}
+
+// A body walking out from under a roof in short steps takes the open sky's tint once it is out,
+// and the roof's again when it is back under it.
+TEST_F(CharacterTest, TheTintFollowsTheCeilingAsTheBodyWalksInShortSteps) {
+  torvu::TransformBuilder at;
+  at.with_local_position({0.0f, 3.5f, 0.0f});
+  const NodeHandle roof =
+      torvu::RigidBodyBuilder(torvu::BaseBuilder().with_name("Roof").with_local_transform(at.build()))
+          .with_body_type(torvu::RigidBodyType::Static)
+          .build(scene.graph);
+  const NodeHandle slab = torvu::ColliderBuilder(torvu::BaseBuilder().with_name("RoofSlab"))
+                              .with_shape(torvu::ColliderShape::cuboid({2.0f, 0.25f, 2.0f}))
+                              .build(scene.graph);
+  ASSERT_TRUE(scene.graph.link_nodes(slab, roof));
+  auto red = CharacterInstance::spawn(scene, assets(), glm::vec3(0.0f), true);
+  ASSERT_TRUE(red);
+  step();
+  const auto tint = [&] { return colours(scene.graph, red->root, red->weapon).front(); };
+  red->update_team_tint(scene.graph, glm::vec3(0.0f), 1.0f, 1.0f);
+  const torvu::Color under = tint();
+  EXPECT_NE(under, kRedTeamTint);
+  for (f32 x = 0.0f; x <= 4.0f; x += 0.1f)
+    red->update_team_tint(scene.graph, glm::vec3(x, 0.0f, 0.0f), 1.0f, 1.0f);
+  EXPECT_EQ(tint(), kRedTeamTint);
+  red->update_team_tint(scene.graph, glm::vec3(0.0f), 1.0f, 1.0f);
+  EXPECT_EQ(tint(), under);
 }
 
 // The far body stands in for the whole one: drawn in its place with a tinted material of its

@@ -28,6 +28,9 @@ namespace torvu {
 
 namespace bundle_cpp {
 
+// Triangles of one draw from which it is handed to the GPU at once.
+constexpr usize kHandOverTriangles = 10000;
+
 template <usize N>
 using Block = UniformBuffer<StaticUniformStorage<N>>;
 
@@ -531,11 +534,10 @@ const MaterialResource& RenderDataBundleStorage::batch_material(const MaterialRe
   return last_batched_->second;
 }
 
-void RenderDataBundleStorage::push_triangles(DynamicSurfaceCache& cache,
-                                             std::span<const VertexAttributeDescriptor> layout,
-                                             const MaterialResource& material, RenderPath render_path,
-                                             u64 sort_index, Handle<Node> node_handle,
-                                             const std::function<void(VertexBuffer&, TriangleBuffer&)>& fill) {
+u64 RenderDataBundleStorage::dynamic_bundle(DynamicSurfaceCache& cache,
+                                            std::span<const VertexAttributeDescriptor> layout,
+                                            const MaterialResource& material, RenderPath render_path,
+                                            u64 sort_index, Handle<Node> node_handle) {
   ++push_count;
   if (dynamic_collection == 0) dynamic_collection = cache.begin_collection();
   const MaterialResource& batched = batch_material(material);
@@ -549,9 +551,9 @@ void RenderDataBundleStorage::push_triangles(DynamicSurfaceCache& cache,
   // The sort index only orders: a batch whose index changes from frame to frame (a moving
   // sprite sorted by distance) keeps its one surface, and equal materials batch together.
   key = fx_hash_word(key, static_cast<u32>(render_path));
+  const u64 surface_key = fx_hash_word(key, dynamic_collection);
   auto [it, inserted] = bundle_map.try_emplace(key, bundles.size());
   if (inserted) {
-    const u64 surface_key = fx_hash_word(key, dynamic_collection);
     SurfaceInstanceData instance;
     instance.node_handle = node_handle;
     bundles.push_back(RenderDataBundle{cache.get_or_create(surface_key, layout),
@@ -560,12 +562,32 @@ void RenderDataBundleStorage::push_triangles(DynamicSurfaceCache& cache,
                                        sort_index,
                                        render_path,
                                        60.0f});
+    dynamic_surface_keys.push_back(surface_key);
   }
-  auto guard = bundles[it->second].data.untyped.lock();
-  if (ResourceState::Ok* loaded = guard->state.as_ok()) {
-    auto& surface = static_cast<SurfaceData&>(loaded->data.get());
-    fill(surface.vertex_buffer, surface.geometry_buffer);
-  }
+  return surface_key;
+}
+
+void RenderDataBundleStorage::push_triangles(DynamicSurfaceCache& cache,
+                                             std::span<const VertexAttributeDescriptor> layout,
+                                             const MaterialResource& material, RenderPath render_path,
+                                             u64 sort_index, Handle<Node> node_handle,
+                                             const std::function<void(VertexBuffer&, TriangleBuffer&)>& fill) {
+  const u64 key = dynamic_bundle(cache, layout, material, render_path, sort_index, node_handle);
+  cache.fill(key, std::nullopt, fill);
+}
+
+void RenderDataBundleStorage::push_sourced_triangles(DynamicSurfaceCache& cache,
+                                                     std::span<const VertexAttributeDescriptor> layout,
+                                                     const MaterialResource& material, RenderPath render_path,
+                                                     u64 sort_index, Handle<Node> node_handle,
+                                                     const DynamicSurfaceCache::Source& source,
+                                                     const std::function<void(VertexBuffer&, TriangleBuffer&)>& fill) {
+  const u64 key = dynamic_bundle(cache, layout, material, render_path, sort_index, node_handle);
+  cache.fill(key, source, fill);
+}
+
+void RenderDataBundleStorage::settle_dynamic_surfaces(DynamicSurfaceCache& cache) const {
+  for (const u64 key : dynamic_surface_keys) cache.settle(key);
 }
 
 RenderWalk RenderWalk::of(const Graph& graph) {
@@ -717,6 +739,7 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
     const auto children = node.children();
     for (auto c = children.rbegin(); c != children.rend(); ++c) stack.push_back(*c);
   }
+  storage.settle_dynamic_surfaces(dynamic_surface_cache);
   bundle_cpp::leave_out_hidden_clusters(storage, occlusion);
   if (storage.bundles.size() >= 2) {
     std::stable_sort(storage.bundles.begin(), storage.bundles.end(),
@@ -937,6 +960,9 @@ std::expected<RenderPassStatistics, FrameworkError> RenderDataBundleStorage::dra
                                               pass->draw_parameters, groups, instance.element_range);
       if (!drawn) return std::unexpected(drawn.error());
       stats += *drawn;
+      // A software rasteriser starts on a pass only when it is handed over: a large draw handed
+      // over at once is drawn by its threads while the next ones are set up.
+      if (drawn->triangles >= bundle_cpp::kHandOverTriangles) server.flush();
     }
   }
   return stats;

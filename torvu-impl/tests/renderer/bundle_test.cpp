@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -192,6 +193,83 @@ TEST(Bundles, MaterialsOfEqualContentShareOneDynamicBatch) {
     EXPECT_EQ(cache.size(), c.batches) << c.name;
     EXPECT_TRUE(storage.bundles[0].material == first) << c.name;
     EXPECT_EQ(storage.bundles[0].data.data_ref().get().geometry_buffer.triangles.size(), 4 / c.batches) << c.name;
+  }
+}
+
+// A batch's surface keeps what it holds from frame to frame: the parts pushed again from the
+// same source with the same signature are not written again, and whatever the next frame pushes,
+// the surface then holds what a surface made anew from those pushes would.
+TEST(Bundles, DynamicSurfacesKeepThePartsPushedAgainAlike) {
+  const MaterialResource material = UntypedResource::new_embedded(std::make_unique<Material>());
+  const std::vector<SurfaceResource> sources = {SurfaceResource::new_embedded(SurfaceData()),
+                                                SurfaceResource::new_embedded(SurfaceData()),
+                                                SurfaceResource::new_embedded(SurfaceData()),
+                                                SurfaceResource::new_embedded(SurfaceData())};
+  // A part: which source (none: pushed without one), its signature and the byte it writes.
+  struct Part {
+    std::optional<usize> source;
+    u64 signature;
+    u8 byte;
+  };
+  const auto push = [&](RenderDataBundleStorage& storage, DynamicSurfaceCache& cache, const std::vector<Part>& parts) {
+    for (const Part& p : parts) {
+      const auto fill = [&](VertexBuffer& vertices, TriangleBuffer& triangles) {
+        const u32 at = vertices.vertex_count;
+        vertices.data.extend_from_slice(std::vector<u8>(usize(vertices.vertex_size) * (1 + p.byte % 2), p.byte));
+        vertices.vertex_count += 1 + p.byte % 2;
+        ++vertices.modifications_counter;
+        triangles.triangles.push_back({{at, at, at}});
+        ++triangles.modifications_counter;
+      };
+      if (p.source)
+        storage.push_sourced_triangles(cache, StaticVertex::layout(), material, RenderPath::Deferred, 0, {},
+                                       {sources[*p.source], p.signature}, fill);
+      else
+        storage.push_triangles(cache, StaticVertex::layout(), material, RenderPath::Deferred, 0, {}, fill);
+    }
+    storage.settle_dynamic_surfaces(cache);
+  };
+  const auto surface_of = [](const RenderDataBundleStorage& storage) {
+    const SurfaceData& data = storage.bundles.front().data.data_ref().get();
+    return std::tuple(data.vertex_buffer.vertex_count, data.vertex_buffer.data.bytes, data.geometry_buffer.triangles,
+                      data.vertex_buffer.modifications_counter, data.geometry_buffer.modifications_counter);
+  };
+  const std::vector<Part> first = {{0, 1, 10}, {1, 1, 11}, {2, 1, 12}};
+  struct Case {
+    const char* name;
+    std::vector<Part> next;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"the same parts", first, true},
+      {"the middle one moved", {{0, 1, 10}, {1, 2, 21}, {2, 1, 12}}, false},
+      {"the first one moved", {{0, 2, 20}, {1, 1, 11}, {2, 1, 12}}, false},
+      {"one fewer", {{0, 1, 10}, {1, 1, 11}}, false},
+      {"one more", {{0, 1, 10}, {1, 1, 11}, {2, 1, 12}, {3, 1, 13}}, false},
+      {"two swapped", {{0, 1, 10}, {2, 1, 12}, {1, 1, 11}}, false},
+      {"another source alike", {{0, 1, 10}, {3, 1, 11}, {2, 1, 12}}, false},
+      {"one without a source", {{0, 1, 10}, {std::nullopt, 1, 11}, {2, 1, 12}}, false},
+  };
+  for (const Case& c : cases) {
+    DynamicSurfaceCache cache;
+    RenderDataBundleStorage before;
+    push(before, cache, first);
+    const auto drawn = surface_of(before);
+    cache.drop_unused();
+    cache.clear();
+    RenderDataBundleStorage next;
+    push(next, cache, c.next);
+    DynamicSurfaceCache fresh_cache;
+    RenderDataBundleStorage fresh;
+    push(fresh, fresh_cache, c.next);
+    const auto kept = surface_of(next);
+    const auto made = surface_of(fresh);
+    EXPECT_EQ(std::get<0>(kept), std::get<0>(made)) << c.name;
+    EXPECT_EQ(std::get<1>(kept), std::get<1>(made)) << c.name;
+    EXPECT_EQ(std::get<2>(kept), std::get<2>(made)) << c.name;
+    // Unchanged counters: the GPU keeps the buffers it has.
+    const bool untouched = std::get<3>(kept) == std::get<3>(drawn) && std::get<4>(kept) == std::get<4>(drawn);
+    EXPECT_EQ(untouched, c.kept) << c.name;
   }
 }
 

@@ -409,6 +409,8 @@ class Game final : public torvu::PluginOf<Game> {
   void process_mouse_button_input(const torvu::MouseButton& button, bool pressed);
   // The bindings of one key or button name.
   void dispatch_bound_input_event(std::string_view name, bool pressed);
+  // Every held key let go, for a screen that takes the keyboard and its releases.
+  void let_go_of_held_keys();
   void on_drop_key_edge(bool pressed);
   // A fire click while drop or use is held, or while a dual reload waits for its hand: true when
   // it was such a chord (and must not fire).

@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "game/scalars.hpp"
@@ -37,6 +38,8 @@ struct PlayerOutline {
   // The character model the outline was built for; a character without skinned meshes keeps an
   // outline without shells, so that it is not tried again until the character changes.
   torvu::Handle<torvu::Node> character_root;
+  // The colour and thickness every shell's material holds, once a refresh wrote them to all.
+  std::optional<std::pair<torvu::Color, game::f32>> written;
 };
 
 namespace player_outline {
@@ -71,8 +74,8 @@ struct OutlineStyle {
 OutlineStyle outline_style(bool player_is_red, bool local_is_red, const OutlineSettings& settings);
 
 // Shows or hides every shell still in the scene and writes the colour and thickness into every
-// loaded shell material.
-void refresh(torvu::Graph& graph, const PlayerOutline& outline, const OutlineStyle& style);
+// loaded shell material (nothing to write when they already hold them).
+void refresh(torvu::Graph& graph, PlayerOutline& outline, const OutlineStyle& style);
 // Removes the shell nodes still in the scene.
 void remove(torvu::Graph& graph, const PlayerOutline& outline);
 

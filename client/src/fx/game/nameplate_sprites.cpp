@@ -80,6 +80,7 @@ void update_nameplates(RemoteFigures& figures, LabelFonts& fonts, const Nameplat
   }
 
   std::vector<NameplateCandidate> candidates;
+  candidates.reserve(remote.remote_players.size());
   for (const auto& [id, p] : remote.remote_players) {
     if (!have_font) break;
     if (frame.me == id) continue;
@@ -152,7 +153,7 @@ void update_nameplates(RemoteFigures& figures, LabelFonts& fonts, const Nameplat
 
   std::vector<PlayerId> stale;
   for (const auto& [id, node] : figures.nameplate_sprites)
-    if (std::ranges::none_of(candidates, [&](const NameplateCandidate& c) { return c.id == id; })) stale.push_back(id);
+    if (!std::ranges::binary_search(candidates, id, {}, &NameplateCandidate::id)) stale.push_back(id);
   for (const PlayerId id : stale) {
     const NodeHandle node = figures.nameplate_sprites.at(id);
     if (nameplate_node_present(graph, node)) graph.remove_node(node);

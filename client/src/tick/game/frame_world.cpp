@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
-#include <unordered_set>
 #include <vector>
 
 #include <fmt/format.h>
@@ -167,8 +166,11 @@ NodeHandle make_blob_shadow(torvu::Graph& graph, const torvu::Resource<torvu::Sh
 
 // Whether this dropped-weapon id was reported before; reports it once otherwise.
 bool refuse_once(GroundGunRefusals& refusals, u32 id) {
-  if (std::ranges::find(refusals.refused_ids, id) != refusals.refused_ids.end()) return true;
-  refusals.refused_ids.push_back(id);
+  // Kept in order: a server naming a thousand fresh ones a snapshot gets them searched.
+  std::vector<u32>& ids = refusals.refused_ids;
+  const auto at = std::ranges::lower_bound(ids, id);
+  if (at != ids.end() && *at == id) return true;
+  ids.insert(at, id);
   return false;
 }
 
@@ -315,6 +317,22 @@ void meshes_under(torvu::Graph& graph, NodeHandle root, std::vector<torvu::Mesh*
   }
 }
 
+// The first mesh of the subtree at `root` in the order of `meshes_under`: the one whose batching
+// tells whether a copy is already as wanted, found without a walk of the rest.
+torvu::Mesh* first_mesh_under(torvu::Graph& graph, NodeHandle root) {
+  std::vector<NodeHandle> stack{root};
+  while (!stack.empty()) {
+    const NodeHandle handle = stack.back();
+    stack.pop_back();
+    auto node = graph.try_get_node_mut(handle);
+    if (!node) continue;
+    if (auto* mesh = (*node)->cast<torvu::Mesh>()) return mesh;
+    const auto children = (*node)->base().children();
+    for (auto c = children.rbegin(); c != children.rend(); ++c) stack.push_back(*c);
+  }
+  return nullptr;
+}
+
 // The copies of one kind in a crowd draw as one: their meshes batch dynamically, so that the
 // renderer merges the small surfaces of one material into one draw a pass, and take the
 // materials of `donor` (the first copy of the kind met, which keeps its own), equal to their own
@@ -327,9 +345,8 @@ class CrowdBatches {
     if (k >= donors_.size() || !live(graph, root)) return;
     const bool first = donors_[k].is_none();
     if (first) donors_[k] = root;
-    // A single mesh (a grenade's) is read without a walk.
-    if (const auto* mesh = graph.try_get_as<torvu::Mesh>(root);
-        mesh != nullptr && mesh->base.children().empty() && batched(*mesh) == crowded)
+    // Every frame meets the copies as the last one left them: one mesh tells.
+    if (const torvu::Mesh* mesh = first_mesh_under(graph, root); mesh == nullptr || batched(*mesh) == crowded)
       return;
     meshes_under(graph, root, meshes_);
     if (meshes_.empty() || batched(*meshes_.front()) == crowded) return;
@@ -547,17 +564,20 @@ void update_ground_guns(GroundWeapons& ground, SoundCues& cues, ScenarioLink tes
     if (test_player) test_player.record(GroundGunAppeared{std::string(game::weapon_type_name(type))});
   }
 
-  std::unordered_set<u32> present;
+  // The ids listed, ordered and searched: a set of a thousand would be a thousand allocations a frame.
+  std::vector<u32> present;
   present.reserve(ground.latest_dropped_weapons.size());
-  for (const proto::NetworkDroppedWeapon& w : ground.latest_dropped_weapons) present.insert(w.id);
+  for (const proto::NetworkDroppedWeapon& w : ground.latest_dropped_weapons) present.push_back(w.id);
+  std::ranges::sort(present);
+  const auto listed = [&](u32 id) { return std::ranges::binary_search(present, id); };
   std::vector<WeaponType> gone;
   std::erase_if(ground.ground_guns, [&](GroundGun& gun) {
-    if (present.contains(gun.id)) return false;
+    if (listed(gun.id)) return false;
     if (gun.handle.is_some()) remove_if_live(graph, gun.handle);
     gone.push_back(gun.weapon_type);
     return true;
   });
-  std::erase_if(refusals.refused_ids, [&](u32 id) { return !present.contains(id); });
+  std::erase_if(refusals.refused_ids, [&](u32 id) { return !listed(id); });
   if (test_player)
     for (const WeaponType type : gone) test_player.record(GroundGunGone{std::string(game::weapon_type_name(type))});
 }

@@ -1,18 +1,23 @@
 #include "client/tick/game/held_bindings.hpp"
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "client/audio/sound_class.hpp"
 #include "client/config/client_config.hpp"
 #include "client/config/key_bindings.hpp"
+#include "client/config/settings.hpp"
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/connection/peer_roster.hpp"
 #include "client/state/connection/server_link.hpp"
+#include "client/state/connection/voice_drag.hpp"
 #include "client/state/local/held_grenades.hpp"
 #include "client/state/local/local_arms.hpp"
 #include "client/state/local/local_controls.hpp"
+#include "client/state/local/voice_volume_drag.hpp"
 #include "client/state/match/match_notices.hpp"
 #include "client/state/match/match_status.hpp"
 #include "client/state/player_controller.hpp"
@@ -154,11 +159,16 @@ void clear_held_input(const InputView& view) {
   view.controls.input_press_latch = PlayerInputPressLatch{};
 }
 
+void set_push_to_talk(const InputView& view, bool pressed) {
+  view.controls.ptt_held = pressed;
+  if (view.push_to_talk) view.push_to_talk(pressed);
+}
+
 void close_console(const InputView& view) {
   view.console.console_open = false;
   view.console.console_input.clear();
   view.console.console_suggest_sel = 0;
-  clear_held_input(view);
+  let_go_of_held_keys(view);
 }
 
 void type_into_console(ConsoleState& console, char32_t c) {
@@ -312,11 +322,6 @@ void switch_slot(const InputView& view, game::WeaponSlot slot) {
     request_load_offhand(view.player.weapons, view.network, slot);
   else
     view.player.weapons.switch_to_slot(slot);
-}
-
-void set_push_to_talk(const InputView& view, bool pressed) {
-  view.controls.ptt_held = pressed;
-  if (view.push_to_talk) view.push_to_talk(pressed);
 }
 
 void set_use_key(const InputView& view, bool pressed) {
@@ -476,7 +481,7 @@ void process_keyboard_input(const InputView& view, const torvu::PhysicalKey& key
     console.console_open = !console.console_open;
     console.console_input.clear();
     console.console_suggest_sel = 0;
-    clear_held_input(view);
+    let_go_of_held_keys(view);
     if (console.console_open && console.console_log.empty())
       console_commands::println(console, std::string(kConsoleGreeting));
     return;
@@ -503,6 +508,19 @@ void process_keyboard_input(const InputView& view, const torvu::PhysicalKey& key
   if (view.arms.buy_menu_open && pressed && !view.controls.chat_input_active && handle_buy_menu_key(view, code))
     return;
   if (name) dispatch_bound_input_event(view, *name, pressed);
+}
+
+void let_go_of_held_keys(const InputView& view) {
+  using namespace held_bindings_cpp;
+  clear_held_input(view);
+  view.controls.tab_held = false;
+  view.controls.shift_held = false;
+  view.controls.offhand_modifier_held = false;
+  if (view.controls.ptt_held) set_push_to_talk(view, false);
+  // A voice drag whose button the screen will take: it ends where it is, as its release would.
+  if (const std::optional<VoiceDragState> drag = std::exchange(view.volume_drag.voice_drag, std::nullopt);
+      drag && drag->moved)
+    view.settings.save();
 }
 
 void dispatch_bound_input_event(const InputView& view, std::string_view name, bool pressed) {

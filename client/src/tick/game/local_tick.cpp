@@ -246,6 +246,7 @@ game::PlayerInput sample_held_input(LocalControls& controls, const GameSettings&
   in.jump |= latch.jump;
   in.crouch |= latch.crouch;
   in.walk |= latch.walk;
+  if (!console_open) in.fire |= latch.fire;
   latch = PlayerInputPressLatch{};
   if (in.left && in.right) (controls.socd_lr_last == HeldBind::Right ? in.left : in.right) = false;
   if (in.forward && in.backward) (controls.socd_fb_last == HeldBind::Backward ? in.forward : in.backward) = false;

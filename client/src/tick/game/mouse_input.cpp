@@ -92,17 +92,17 @@ void process_mouse_button_input(const InputView& view, const torvu::MouseButton&
   LocalControls& controls = view.controls;
   Spectating& spectating = view.spectating;
 
-  if (left && (controls.tab_held || view.notices.match_recap_active)) {
-    if (pressed && press_on_scoreboard(view)) return;
-    if (!pressed)
-      if (const std::optional<VoiceDragState> drag = std::exchange(view.volume_drag.voice_drag, std::nullopt)) {
-        if (drag->moved)
-          view.settings.save();
-        else
-          view.scoreboard.toggle_mute(drag->player_id);
-        return;
-      }
-  }
+  if (left && pressed && (controls.tab_held || view.notices.match_recap_active) && press_on_scoreboard(view))
+    return;
+  // The drag ends with its button, also when the scoreboard closed first.
+  if (left && !pressed)
+    if (const std::optional<VoiceDragState> drag = std::exchange(view.volume_drag.voice_drag, std::nullopt)) {
+      if (drag->moved)
+        view.settings.save();
+      else
+        view.scoreboard.toggle_mute(drag->player_id);
+      return;
+    }
 
   if (spectating.spectator_mode == SpectatorMode::FollowPlayer && pressed && (left || right)) {
     if (spectating.observer) spectating.director_auto = false;
@@ -122,7 +122,7 @@ void process_mouse_button_input(const InputView& view, const torvu::MouseButton&
                                 view.test_player, true))
       return;
     else
-      controls.input.fire = true;
+      controls.input.fire = controls.input_press_latch.fire = true;
   } else if (right) {
     if (!pressed) {
       controls.input.secondary_fire = false;

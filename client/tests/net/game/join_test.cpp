@@ -428,6 +428,36 @@ TEST(JoinOnLoopback, AClientTheServerRemovedIsToldAndEndsItsConnection) {
   }
 }
 
+// What the player had open or held when the server removed him stays behind: the menu he lands in
+// and the next match start with no chat line, buy menu or console open and no key held down.
+TEST(JoinOnLoopback, WhatThePlayerHadOpenWhenTheServerRemovedHimIsClosed) {
+  Loopback l;
+  Game& g = l.c.game;
+  ASSERT_NO_FATAL_FAILURE(l.join_and_play());
+  g.controls.chat_input_active = true;
+  g.controls.chat_input_buffer = "gg";
+  g.arms.buy_menu_open = true;
+  g.console.console_open = true;
+  g.console.console_input = "he";
+  g.controls.tab_held = true;
+  g.controls.ptt_held = true;
+  g.controls.input.forward = true;
+  const PlayerId me = *g.connection.my_player_id;
+  ASSERT_TRUE(l.h.core().match);
+  l.h.core().match->kick_player_now(me);
+  ASSERT_TRUE(l.c.readable());
+  l.c.step();
+  ASSERT_EQ(g.game_state, GameState::MainMenu);
+  EXPECT_FALSE(g.controls.chat_input_active);
+  EXPECT_EQ(g.controls.chat_input_buffer, "");
+  EXPECT_FALSE(g.arms.buy_menu_open);
+  EXPECT_FALSE(g.console.console_open);
+  EXPECT_EQ(g.console.console_input, "");
+  EXPECT_FALSE(g.controls.tab_held);
+  EXPECT_FALSE(g.controls.ptt_held) << "the microphone stays open";
+  EXPECT_FALSE(g.controls.input.forward);
+}
+
 // An update that takes seconds (a first frame compiling its shaders on a software renderer)
 // sends nothing itself; the server, whose limit for a playing client is 5 s, keeps the client.
 TEST(JoinOnLoopback, AClientHeldUpInOneLongUpdateIsKeptByTheServer) {

@@ -368,6 +368,28 @@ TEST(GroundGuns, EntriesOfAServerThatDoesNotMatchAreRefusedOnceEach) {
   EXPECT_EQ(g.ground.pickup_target, 8u);
 }
 
+// The refused ids are remembered once each, however the server orders its list from one
+// snapshot to the next.
+TEST(GroundGuns, ARefusedIdIsRememberedOnceWhateverTheOrderOfTheList) {
+  TickGame t(false);
+  torvu::Scene& scene = t.make_scene();
+  t.enter_data();
+  Game& g = t.game;
+  const auto unknown = [](u32 id) {
+    auto w = dropped(id, WeaponType::Knife, {0, 0, 0});
+    w.weapon_type = 200;
+    return w;
+  };
+  const std::vector<std::vector<u32>> orders = {{9, 5, 7}, {5, 7, 9}, {7, 9, 5}, {9, 7, 5}};
+  for (const std::vector<u32>& order : orders) {
+    g.ground.latest_dropped_weapons.clear();
+    for (const u32 id : order) g.ground.latest_dropped_weapons.push_back(unknown(id));
+    g.update_ground_guns(scene, t.e.engine.resource_manager);
+    EXPECT_EQ(g.ground.ground_gun_refusals.refused_ids.size(), 3u);
+  }
+  EXPECT_EQ(t.log.messages(Level::Warn, "client::game_tick").size(), 1u);
+}
+
 // A server that names a thousand weapons of no kind this client knows, with fresh ids in every
 // snapshot, through the socket and the snapshot's handler: one line a second, which counts the rest.
 TEST(GroundGuns, FreshUnknownWeaponsInEverySnapshotMakeOneLineASecond) {

@@ -1,10 +1,13 @@
 // The input capture: key events in their order of handling (probe, scenario, shader reload, map
 // vote, console, spectating, chat, buy menu, bindings) and mouse buttons (scoreboard, spectating,
 // fire, chords, the sniper zoom).
+#include <algorithm>
 #include <functional>
+#include <map>
 
 #include "client/audio/fake_audio_io.hpp"
 #include "client/audio/sound_class.hpp"
+#include "client/tick/game/input_events.hpp"
 #include "client/voice/voice_capture.hpp"
 #include "input_support.hpp"
 
@@ -558,6 +561,72 @@ TEST(MouseInput, ScoreboardBoxesAndTheVoiceDrag) {
   EXPECT_EQ(received(t),
             (std::vector<Sent>{reliable(CM::KickVote{other, true}), reliable(CM::KickVote{other, false})}));
   EXPECT_FALSE(g.controls.input.fire);
+}
+
+// A click whose press and release come in one frame (a touchpad's tap, a slow frame) still reaches
+// the server as fire for one tick, as a tap of a movement key does; a held button fires on.
+TEST(MouseInput, AClickPressedAndReleasedBetweenTwoTicksFiresForOneTick) {
+  TickGame t;
+  Game& g = t.game;
+  g.player = PlayerController::local(800);
+  // Each tick's fire as the server reads it (a batch repeats the last ticks' frames).
+  const auto fire_by_tick = [&t] {
+    std::map<u64, bool> fire;
+    for (const auto& batch : t.batches())
+      for (const auto& frame : batch.frames) fire[frame.client_tick.value] = frame.fire;
+    return fire;
+  };
+  t.ticks(2);
+  (void)fire_by_tick();
+  mouse(g, Button::Left, true);
+  mouse(g, Button::Left, false);
+  t.ticks(3);
+  std::map<u64, bool> fired = fire_by_tick();
+  ASSERT_GE(fired.size(), 3u);
+  EXPECT_EQ(std::ranges::count_if(fired, [](const auto& tick) { return tick.second; }), 1) << "one tick of fire";
+  EXPECT_FALSE(fired.rbegin()->second);
+
+  mouse(g, Button::Left, true);
+  t.ticks(3);
+  fired = fire_by_tick();
+  ASSERT_FALSE(fired.empty());
+  EXPECT_TRUE(fired.rbegin()->second) << "held, it fires on";
+  mouse(g, Button::Left, false);
+}
+
+// A drag on a scoreboard row ends with its button even when the scoreboard went first (the key
+// let go before the button), and when the menu took the keyboard and with it the button's
+// release: the cursor's later moves leave that player's volume alone.
+TEST(MouseInput, TheVoiceDragEndsThoughTheScoreboardClosedBeforeItsButtonWasLetGo) {
+  const PlayerId other{4};
+  const std::string client = "00000000000000000000000000000004";
+  enum class Ends { ButtonAfterTheKey, MenuTookTheKeyboard };
+  for (const Ends ends : {Ends::ButtonAfterTheKey, Ends::MenuTookTheKeyboard}) {
+    SCOPED_TRACE(ends == Ends::ButtonAfterTheKey ? "button let go after the key" : "the menu took the keyboard");
+    InTempDir dir;
+    TickGame t(false);
+    Game& g = t.game;
+    g.roster.peer_client_ids[other] = client;
+    g.hud.scoreboard_row_hits = {{other, 0.0f, 20.0f, 300.0f, 20.0f}};
+    g.controls.tab_held = true;
+    g.controls.cursor_screen_pos = {50.0f, 30.0f};
+    mouse(g, Button::Left, true);
+    ASSERT_TRUE(g.volume_drag.voice_drag);
+    drag_voice_volume(g.volume_drag, g.settings, g.roster, 0.0f);
+    const f32 dragged = g.settings.player_voice_volume(client);
+    EXPECT_FLOAT_EQ(dragged, 1.3f) << "30 pixels up";
+    if (ends == Ends::ButtonAfterTheKey) {
+      send_keys(g, {up(KeyCode::Tab)});
+      ASSERT_FALSE(g.controls.tab_held);
+      mouse(g, Button::Left, false);
+    } else {
+      g.let_go_of_held_keys();
+    }
+    EXPECT_FALSE(g.volume_drag.voice_drag);
+    drag_voice_volume(g.volume_drag, g.settings, g.roster, 200.0f);
+    EXPECT_FLOAT_EQ(g.settings.player_voice_volume(client), dragged);
+    EXPECT_FALSE(g.controls.input.fire) << "the row's button is not a shot";
+  }
 }
 
 }  // namespace

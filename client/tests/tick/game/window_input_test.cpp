@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -18,6 +19,8 @@
 #include "app/sdl_window_support.hpp"
 #include "app/x11_client.hpp"
 #include "client/config/settings.hpp"
+#include "client/state/game_state.hpp"
+#include "client/state/local/local_controls.hpp"
 #include "client/ui/ui_container.hpp"
 #include "client/ui/ui_host.hpp"
 #include "tick_support.hpp"
@@ -152,6 +155,100 @@ TEST(VarlenWindowInput, TheForwardKeyHeldOnARealWindowReachesTheInputAndTheServe
   ASSERT_FALSE(held_batches.empty());
   ASSERT_FALSE(held_batches.back().frames.empty());
   EXPECT_TRUE(held_batches.back().frames.back().forward) << "the tick's frame to the server";
+}
+
+// A key held when the menu or the console takes the keyboard and let go while it has it: the
+// release goes to that screen, yet once play resumes the key is up for the game too.
+struct HeldThroughScreen {
+  const char* held;  // the X key name of the held key
+  bool LocalControls::*flag;
+  const char* screen;  // the key that opens and closes the screen
+  bool (*shown)(const Game&);
+};
+
+bool menu_shown(const Game& game) { return game.game_state != GameState::Playing; }
+bool console_shown(const Game& game) { return game.console.console_open; }
+
+TEST(VarlenWindowInput, AKeyLetGoWhileTheMenuOrConsoleHasTheKeyboardIsUpWhenPlayResumes) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (CTest runs this suite under xvfb-run)";
+  ASSERT_EQ(GameSettings::make_default().key_scoreboard, "Tab");
+  ASSERT_EQ(GameSettings::make_default().key_ptt, "KeyF");
+  const HeldThroughScreen cases[] = {
+      {"Tab", &LocalControls::tab_held, "Escape", menu_shown},
+      {"f", &LocalControls::ptt_held, "Escape", menu_shown},
+      {"Tab", &LocalControls::tab_held, "grave", console_shown},
+      {"f", &LocalControls::ptt_held, "grave", console_shown},
+  };
+  for (const HeldThroughScreen& c : cases) {
+    SCOPED_TRACE(fmt::format("{} held through {}", c.held, c.screen));
+    TickGame t;
+    t.ensure_user_interface();
+    t.update(0ns);
+    app_test::X11Client x;
+    ASSERT_TRUE(x);
+    auto loop = torvu::make_sdl_event_loop();
+    ASSERT_TRUE(loop) << loop.error();
+
+    torvu::Window* window = nullptr;
+    std::optional<app_test::X11Client::WindowId> id;
+    std::string failure;
+    enum class Step { Hold, Open, LetGoAndClose, Closed, Done } step = Step::Hold;
+    bool held_before = false, held_after = true;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    auto tap = [&](const char* key) {
+      x.send_key(*id, key, true);
+      x.send_key(*id, key, false);
+    };
+    auto handler = [&](const torvu::Event& event, torvu::ActiveEventLoop& active) {
+      active.set_poll();
+      if (window == nullptr) {
+        window = app_test::open_engine_window(active, t.e, {640, 360}, "VarLen held", failure);
+        return;
+      }
+      {
+        auto context = t.e.context();
+        t.game.on_os_event(event, context);
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        failure = fmt::format("stuck before step {}", static_cast<int>(step));
+        return active.exit();
+      }
+      switch (step) {
+        case Step::Hold:
+          id = x.find("VarLen held", ::getpid(), 10.0);
+          if (!id) {
+            failure = "the window is not on the X server";
+            return active.exit();
+          }
+          x.send_key(*id, c.held, true);
+          step = Step::Open;
+          return;
+        case Step::Open:
+          if (!(t.game.controls.*c.flag)) return;
+          held_before = true;
+          tap(c.screen);
+          step = Step::LetGoAndClose;
+          return;
+        case Step::LetGoAndClose:
+          if (!c.shown(t.game)) return;
+          x.send_key(*id, c.held, false);
+          tap(c.screen);
+          step = Step::Closed;
+          return;
+        case Step::Closed:
+          if (c.shown(t.game)) return;
+          held_after = t.game.controls.*c.flag;
+          step = Step::Done;
+          return;
+        case Step::Done:
+          return active.exit();
+      }
+    };
+    ASSERT_TRUE((*loop)->run(handler));
+    ASSERT_EQ(failure, "");
+    EXPECT_TRUE(held_before);
+    EXPECT_FALSE(held_after) << "still held in play though the key is up";
+  }
 }
 
 // What reached the chat line and the server from keys typed on a real window.

@@ -103,6 +103,9 @@ inline constexpr torvu::u8 kFarPoseTicks = 3;
 // A tiny body (a few pixels tall, its limbs a pixel or two) is posed on at most one drawn frame in
 // this many, each on its own, however long the frames: a slow frame poses the far ones on each.
 inline constexpr torvu::u8 kTinyPoseFrames = 4;
+// How far a body moves before the ceiling above it is looked for again: the tint darkens over
+// metres of headroom, a step of this much is not seen in it.
+inline constexpr f32 kCeilingProbeStep = 0.25f;
 
 struct BoneSnapshot {
   std::vector<NodeHandle> bones;
@@ -201,6 +204,10 @@ struct CharacterInstance {
   // Whether the camera may see it. A far body out of view casts no shadow and shows nothing: it
   // is neither posed nor blended until it comes into view, and its time is owed to it till then.
   bool in_view = true;
+  // Where the ceiling above it was last looked for, and how open the sky was there (1: none
+  // within reach).
+  std::optional<glm::vec3> ceiling_probed_at;
+  f32 openness = 1.0f;
   // Whether the last pose call drew it tiny; the drawn frames since its pose as such.
   bool posed_tiny = false;
   torvu::u8 tiny_frames_waited = 0;
@@ -253,8 +260,10 @@ struct CharacterInstance {
   // saturation and brightness, darker under a low ceiling. With `far_materials`, a body drawn far
   // takes the shared material of its colour (the ceiling's darkening in eighths) in place of its
   // own, and nothing else is recoloured: the far body never has its material's colour written.
+  // The ceiling is found again only once the body has moved `kCeilingProbeStep` from where it
+  // was last looked for.
   void update_team_tint(torvu::Graph& graph, glm::vec3 position, f32 saturation, f32 brightness,
-                        FarBodyMaterials* far_materials = nullptr) const;
+                        FarBodyMaterials* far_materials = nullptr);
 
   // Draws the body (its skinned meshes; the held weapons stay as they are) as `drawing` says; the
   // far body drawn in the view batches dynamically with the others of its material.

@@ -182,6 +182,8 @@ class RenderDataBundleStorage final : public RenderDataBundleStorageTrait {
   usize push_count = 0;
   // This storage's number among the frame's collections that batch; 0 until its first batch.
   u64 dynamic_collection = 0;
+  // The keys of its batches' surfaces in the cache.
+  std::vector<u64> dynamic_surface_keys;
 
   RenderDataBundleStorage() = default;
   // The world box of `drawn_nodes` (the empty box when there are none).
@@ -202,8 +204,14 @@ class RenderDataBundleStorage final : public RenderDataBundleStorageTrait {
                       const MaterialResource& material, RenderPath render_path, u64 sort_index,
                       Handle<Node> node_handle,
                       const std::function<void(VertexBuffer&, TriangleBuffer&)>& fill) override;
+  void push_sourced_triangles(DynamicSurfaceCache& cache, std::span<const VertexAttributeDescriptor> layout,
+                              const MaterialResource& material, RenderPath render_path, u64 sort_index,
+                              Handle<Node> node_handle, const DynamicSurfaceCache::Source& source,
+                              const std::function<void(VertexBuffer&, TriangleBuffer&)>& fill) override;
   void push(const SurfaceResource& data, const MaterialResource& material, RenderPath render_path, u64 sort_index,
             SurfaceInstanceData instance) override;
+  // Ends the pushes: the batches' surfaces drop what they kept and were not pushed again.
+  void settle_dynamic_surfaces(DynamicSurfaceCache& cache) const;
 
   GlobalUniformBlocks write_global_uniform_blocks(const BundlePassContext& context) const;
 
@@ -220,6 +228,11 @@ class RenderDataBundleStorage final : public RenderDataBundleStorageTrait {
       ShaderCache& shader_cache) const;
 
  private:
+  // The batch of (material, layout, path), made with the cache's surface of this collection at
+  // the first push of that key; the key of that surface.
+  u64 dynamic_bundle(DynamicSurfaceCache& cache, std::span<const VertexAttributeDescriptor> layout,
+                     const MaterialResource& material, RenderPath render_path, u64 sort_index,
+                     Handle<Node> node_handle);
   // The material a batch of `material` draws with: the first material pushed into a batch whose
   // shader and bindings equal its own, so that equal materials of many small meshes draw as one.
   // Valid until the next call.

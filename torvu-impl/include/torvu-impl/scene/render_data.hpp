@@ -5,6 +5,7 @@
 // per-frame scratch surfaces that batched drawing fills. The renderer implements the sink; nodes
 // see only these types, never the renderer itself.
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -53,11 +54,26 @@ struct SurfaceInstanceData {
 };
 
 // Surfaces built on the fly, one per key (material, layout and render path; the sort index only
-// orders) and collection; emptied at the start of every frame and dropped when a frame left them
-// unused.
+// orders) and collection, dropped when a frame left them unused. A surface keeps what it holds
+// from frame to frame, part by part: a part pushed again with the signature it was written with
+// is not written again, so a batch of meshes that stand still is neither rebuilt nor uploaded.
 class DynamicSurfaceCache {
  public:
+  using Fill = std::function<void(VertexBuffer&, TriangleBuffer&)>;
+  // The surface of `key`; a collection gets it once, and its pushes (`fill`) start over.
   SurfaceResource get_or_create(u64 key, std::span<const VertexAttributeDescriptor> layout);
+  // Appends the collection's next part to the surface of `key` with `fill`, a function that
+  // writes the same bytes whenever it comes with the same `source` (the surface it copies, held
+  // while the part is kept) and `signature` (what else it reads; none: always run). While every
+  // part so far matched the kept one in its place, a matching part is skipped; the first that
+  // does not drops the kept parts from its place on.
+  struct Source {
+    SurfaceResource surface;
+    u64 signature = 0;
+  };
+  void fill(u64 key, const std::optional<Source>& source, const Fill& fill);
+  // Drops the kept parts past the last one this collection pushed.
+  void settle(u64 key);
   // The number of a collection of this frame that batches (the view's, a shadow map's), to key
   // its surfaces apart from the others': each pass draws only what it pushed. Counted from 1
   // anew every frame, so a pass keeps its surfaces from frame to frame.
@@ -69,9 +85,20 @@ class DynamicSurfaceCache {
   usize size() const { return surfaces_.size(); }
 
  private:
+  // A part of a surface: what its fill wrote from, and the surface's counts once it was written.
+  struct Part {
+    std::optional<Source> source;
+    u32 vertices = 0;
+    usize triangles = 0;
+  };
   struct Entry {
     SurfaceResource surface;
     bool used = false;
+    std::vector<Part> parts;
+    // Parts of this collection that matched the kept ones; once one did not, every later part
+    // is written.
+    usize matched = 0;
+    bool rewriting = false;
   };
   std::unordered_map<u64, Entry> surfaces_;
   u64 collections_ = 0;
@@ -86,6 +113,15 @@ class RenderDataBundleStorageTrait {
                               const MaterialResource& material, RenderPath render_path, u64 sort_index,
                               Handle<Node> node_handle,
                               const std::function<void(VertexBuffer&, TriangleBuffer&)>& fill) = 0;
+  // The same with what `fill` writes from (see `DynamicSurfaceCache::fill`); a sink that keeps
+  // nothing from frame to frame ignores it.
+  virtual void push_sourced_triangles(DynamicSurfaceCache& cache, std::span<const VertexAttributeDescriptor> layout,
+                                      const MaterialResource& material, RenderPath render_path, u64 sort_index,
+                                      Handle<Node> node_handle, const DynamicSurfaceCache::Source& source,
+                                      const std::function<void(VertexBuffer&, TriangleBuffer&)>& fill) {
+    (void)source;
+    push_triangles(cache, layout, material, render_path, sort_index, node_handle, fill);
+  }
   virtual void push(const SurfaceResource& data, const MaterialResource& material, RenderPath render_path,
                     u64 sort_index, SurfaceInstanceData instance) = 0;
 };

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <glm/gtc/constants.hpp>
 
+#include "torvu-core/engine_hash.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
 #include "torvu-core/visitor/visit_variant.hpp"
@@ -66,13 +67,28 @@ bool batch_dynamically(const Mesh& mesh, const Surface& surface, RenderCollectCo
     layout.push_back({a.usage, a.data_type, a.size, a.divisor, a.shader_location, a.normalized});
   }
   const glm::mat4 world = mesh.base.global_transform();
-  context.storage->push_triangles(*context.dynamic_surface_cache, layout, surface.material.get(),
-                                  mesh.render_path.get(), sort_index, mesh.base.self_handle(), [&](VertexBuffer& vertices, TriangleBuffer& triangles) {
-                                    if (!(skinned ? append_skinned(data, bones, vertices, triangles)
-                                                  : append_transformed(data, world, vertices, triangles))) {
-                                      panic("Vertex size must match!");
-                                    }
-                                  });
+  const auto fill = [&](VertexBuffer& vertices, TriangleBuffer& triangles) {
+    if (!(skinned ? append_skinned(data, bones, vertices, triangles)
+                  : append_transformed(data, world, vertices, triangles))) {
+      panic("Vertex size must match!");
+    }
+  };
+  // What the copy depends on besides the surface: its edits and the matrices that move it. A
+  // mesh standing still is not copied again.
+  EngineHasher signature;
+  signature.write_word(data.vertex_buffer.modifications_counter).write_word(data.geometry_buffer.modifications_counter);
+  const auto write_matrix = [&](const glm::mat4& m) {
+    signature.write_bytes(std::span<const u8>(reinterpret_cast<const u8*>(&m[0][0]), sizeof(glm::mat4)));
+  };
+  if (skinned) {
+    signature.write_word(bones.size());
+    for (const glm::mat4& bone : bones) write_matrix(bone);
+  } else {
+    write_matrix(world);
+  }
+  context.storage->push_sourced_triangles(*context.dynamic_surface_cache, layout, surface.material.get(),
+                                          mesh.render_path.get(), sort_index, mesh.base.self_handle(),
+                                          {surface.data.get(), signature.finish()}, fill);
   return true;
 }
 

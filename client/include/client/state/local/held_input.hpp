@@ -1,6 +1,7 @@
 #pragma once
 
-// The held movement bindings and the latch that keeps a press shorter than one tick for it.
+// The held movement bindings and the latch that keeps a press shorter than one tick for them and
+// for the fire button.
 #include "game/scalars.hpp"
 
 namespace varlen::client {
@@ -15,6 +16,8 @@ struct PlayerInputPressLatch {
   bool jump = false;
   bool crouch = false;
   bool walk = false;
+  // The primary fire button: a click pressed and released within one frame still fires a tick.
+  bool fire = false;
 
   friend bool operator==(const PlayerInputPressLatch&, const PlayerInputPressLatch&) = default;
 };

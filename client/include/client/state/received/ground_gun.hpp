@@ -25,7 +25,7 @@ struct GroundGun {
 };
 
 // What the ground-gun mirror refused, so that each refusal is reported once: entries of a server
-// that does not match the client (by dropped-weapon id, only while the id stays on the ground)
+// that does not match the client (by dropped-weapon id in order, only while the id stays on the ground)
 // and model kinds that failed to load (one bit per weapon type).
 struct GroundGunRefusals {
   std::vector<game::u32> refused_ids;

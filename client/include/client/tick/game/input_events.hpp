@@ -110,6 +110,9 @@ void process_composed_text(const InputView& view, std::string_view text);
 void process_mouse_button_input(const InputView& view, const torvu::MouseButton& button, bool pressed);
 // The bindings of one key or button name.
 void dispatch_bound_input_event(const InputView& view, std::string_view name, bool pressed);
+// Every key and modifier the player holds let go, the microphone closed: a screen that takes the
+// keyboard (the menu, the console) also takes the releases.
+void let_go_of_held_keys(const InputView& view);
 // Toggles the overlay bound to `name`; false when no overlay binding names it.
 bool try_toggle_debug_overlay(const OverlayToggles& overlays, std::string_view name);
 // The window's pointer captured for play (locked, else confined, and hidden), or given back (free
