@@ -161,7 +161,7 @@ void BM_PosePassOfNinePlayers(benchmark::State& state) {
     // The newest snapshot just in: the render tick stays among the samples, the longest scans.
     now += std::chrono::microseconds(50);
     game.interp.last_snapshot_recv = std::pair{now, u64{1063}};
-    client::snapshot_messages::advance_remote_interpolation(game.interp, game.remote, game.connection, now,
+    client::snapshot_messages::advance_remote_interpolation(game.interp, game.remote, game.remote_anims, game.connection, now,
                                                             /*frame_update=*/false,
                                                             game.config.net_sim_trace);
   }

@@ -42,7 +42,7 @@ struct HookWorld {
     g.run_services.monotonic_clock = [now = now] { return *now; };
     if (!soldiers.manager) return;
     g.scene = e.engine.scenes.add(std::move(soldiers.scene));
-    g.remote.character_manager.emplace(std::move(*soldiers.manager));
+    g.character_manager.emplace(std::move(*soldiers.manager));
     torvu::Scene& scene = e.engine.scenes.pool.borrow_mut(g.scene);
     g.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera")).build(scene.graph);
     g.game_state = client::GameState::Playing;
@@ -51,14 +51,14 @@ struct HookWorld {
     for (game::u32 id = 2; id < 2 + kBodies; ++id) {
       game::CharacterUpdate u = soldiers.update(id, glm::vec3(static_cast<game::f32>(id), 0.0f, 0.0f));
       u.weapon = static_cast<game::u8>(game::WeaponType::Rifle);
-      g.remote.character_manager->update_player(scene, u);
-      g.remote.nameplate_sprites[game::PlayerId(id)] =
+      g.character_manager->update_player(scene, u);
+      g.figures.nameplate_sprites[game::PlayerId(id)] =
           torvu::PivotBuilder(torvu::BaseBuilder().with_name("Nameplate")).build(scene.graph);
-      g.remote.remote_anim_states[game::PlayerId(id)] = client::RemoteAnimState{};
+      g.remote_anims.remote_anim_states[game::PlayerId(id)] = client::RemoteAnimState{};
     }
     for (int i = 0; i < 8; ++i) receive();
   }
-  bool ready() const { return g.remote.character_manager.has_value(); }
+  bool ready() const { return g.character_manager.has_value(); }
 
   // One server tick's snapshot of every remote player, walking along +z.
   void receive() {

@@ -110,7 +110,7 @@ struct Joined : bench_support::JoinedClient {
   void step() {
     auto context = headless.context();
     game.receive_and_process_server_messages(context);
-    client::snapshot_messages::advance_remote_interpolation(game.interp, game.remote, game.connection,
+    client::snapshot_messages::advance_remote_interpolation(game.interp, game.remote, game.remote_anims, game.connection,
                                                             client::NetClock::now(), /*frame_update=*/true,
                                                             game.config.net_sim_trace);
   }

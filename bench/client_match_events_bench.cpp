@@ -107,7 +107,7 @@ void BM_RecordedRoundDispatch(benchmark::State& state) {
     state.PauseTiming();
     // The next round: everyone alive again, ticks moving on.
     for (auto& [id, p] : g.remote.remote_players) p.is_alive = true;
-    g.remote.pending_ragdolls.clear();
+    g.remote_events.pending_ragdolls.clear();
     base += round.size() + 10;
     round = recorded_round(base);
     state.ResumeTiming();
@@ -132,7 +132,7 @@ void BM_DeathWithThreeAssisters(benchmark::State& state) {
     victim.is_alive = true;
     died.tick = game::Tick(++tick);
     g.dispatch_server_message(died);
-    if (g.remote.pending_ragdolls.size() > 256) g.remote.pending_ragdolls.clear();
+    if (g.remote_events.pending_ragdolls.size() > 256) g.remote_events.pending_ragdolls.clear();
   }
   benchmark::DoNotOptimize(g.notices.kill_feed_entries.front().text.data());
 }

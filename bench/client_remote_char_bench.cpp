@@ -64,7 +64,7 @@ void BM_RemoteCharacterPassTenPlayers(benchmark::State& state) {
   varlen::client::Game g;
   g.settings.enemy_outline_enabled = true;
   g.roster.local_team = varlen::game::Team::Red;
-  g.remote.character_manager.emplace(std::move(*world.manager));
+  g.character_manager.emplace(std::move(*world.manager));
   for (u32 id = 2; id < 12; ++id) g.remote.remote_players[PlayerId(id)] = walker(id);
   for (int i = 0; i < 3; ++i) {
     g.update_remote_characters(world.scene, *world.resources, kFrame);
@@ -76,7 +76,7 @@ void BM_RemoteCharacterPassTenPlayers(benchmark::State& state) {
     world.scene.graph.update(glm::vec2(1.0f), kFrame, {});
     state.ResumeTiming();
   }
-  state.counters["characters"] = static_cast<double>(g.remote.character_manager->characters().size());
+  state.counters["characters"] = static_cast<double>(g.character_manager->characters().size());
 }
 BENCHMARK(BM_RemoteCharacterPassTenPlayers)->Unit(benchmark::kMicrosecond);
 

@@ -52,7 +52,7 @@ struct MenuSet : torvu::renderer_bench::ClientSet {
       error = characters.error();
       return;
     }
-    game->remote.character_manager.emplace(std::move(*characters));
+    game->character_manager.emplace(std::move(*characters));
     game->scene = scenes.add(torvu::Scene::make_new());
     torvu::Scene& scene = *scenes.try_get(game->scene);
     // The client's camera: 75 degrees, near 0.025 m, far 2048 m.

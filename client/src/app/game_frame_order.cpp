@@ -98,7 +98,7 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     observe(FrameStage::ReverbAndBus);
     game.update_reverb_and_audio_bus(scene, ui_container::first_mut(context.user_interfaces), resources, dt);
     observe(FrameStage::CharacterVisibility);
-    update_character_visibility(game.spectating, game.remote, scene.graph);
+    update_character_visibility(game.spectating, game.character_manager.get(), scene.graph);
     update_cameras(game, scene, resources, dt, observe);
     // The home set keeps the lens it was built with.
     if (!game.menu.menu_scene_built) {
@@ -141,7 +141,7 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
       observe(FrameStage::MoverDetail);
       const auto camera = scene.graph.try_get_node(game.camera);
       const glm::vec3 eye = camera ? (*camera)->base().global_position() : game.player.state.position.vec();
-      update_mover_detail(game.remote, game.grenade, game.ground, eye, scene.graph,
+      update_mover_detail(game.character_manager.get(), game.grenade, game.ground, eye, scene.graph,
                           view_cone_of(scene.graph, game.camera));
     }
   }
@@ -157,7 +157,7 @@ void Game::update_audio_and_vfx(torvu::PluginContext& context) {
 }
 
 void update_grenades(Game& game, torvu::Scene& scene, f32 dt, bool place_received) {
-  update_grenades(game.grenade, game.tick_sounds, game.remote, game.map_scene.sun_dir, scene, dt, place_received);
+  update_grenades(game.grenade, game.tick_sounds, game.character_manager.get(), game.map_scene.sun_dir, scene, dt, place_received);
 }
 
 void update_bomb_visuals(Game& game, torvu::Scene& scene) {

@@ -50,7 +50,7 @@ std::expected<void, game::MapError> finish_map_load_for_client(Game& game, torvu
       .areas_shown = game.area_display,
       .bot_nav = game.bot_nav,
       .tools = game.map_tools,
-      .label_font = game.remote.nameplate_font,
+      .label_font = game.label_fonts.nameplate_font,
       .arms = game.arms,
       .test_player = game.harness.test_player.get(),
       .player = game.player.state,
@@ -96,6 +96,7 @@ std::string screenshot_state_text(const Game& game) {
                                                .elapsed_time = game.prediction.elapsed_time,
                                                .player = game.player.state,
                                                .remote = game.remote,
+                                               .samples = game.remote_samples,
                                                .map = game.map_scene});
 }
 

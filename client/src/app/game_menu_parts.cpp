@@ -54,7 +54,7 @@ void keep_home_menu_scene(Game& game, torvu::SceneContainer& scenes) {
       clear_ground_guns(game.ground, scene->graph);
       remove_previous_map(game.map_scene, game.area_display, game.bot_nav, *scene);
     }
-  keep_home_menu_scene(game.menu, game.arms, game.remote.character_manager.get(), game.scene, game.camera, wanted,
+  keep_home_menu_scene(game.menu, game.arms, game.character_manager.get(), game.scene, game.camera, wanted,
                        scenes);
 }
 

@@ -81,7 +81,7 @@ void leave_removed_connection(Game& game, proto::LeaveReason reason) {
 
 join::MatchTracking match_tracking(Game& game) {
   return join::MatchTracking{.interp = game.interp,
-                             .remote = game.remote,
+                             .animations = game.remote_anims,
                              .tallies = game.tallies,
                              .roster = game.roster,
                              .local_inventory = game.local_inventory,
@@ -240,17 +240,17 @@ struct PlayingDispatch {
   }
   void operator()(ServerMsg::PlayerDied& m) {
     if (const std::optional<DeathCameraStart> death = player_messages::handle_player_died(
-            game.roster, game.remote, game.notices, game.tallies, game.player, game.flashes, game.correction,
-            game.net_sounds, game.harness, game.connection, game.config.player_name, game.prediction.game_tick,
+            game.roster, game.remote, game.remote_events, game.notices, game.tallies, game.player, game.flashes,
+            game.correction, game.net_sounds, game.harness, game.connection, game.config.player_name, game.prediction.game_tick,
             gate(), m))
       start_death_camera(game.local_view, game.tick_sounds, *death);
   }
   void operator()(ServerMsg::PlayerRespawned& m) {
-    player_messages::handle_player_respawned(game.roster, game.interp, game.remote, game.player, game.local_inventory,
+    player_messages::handle_player_respawned(game.roster, game.interp, game.remote_anims, game.player, game.local_inventory,
                                              game.correction, game.connection, gate(), m);
   }
   void operator()(ServerMsg::ShotFired& m) {
-    player_messages::handle_shot_fired(game.remote, game.bots, game.connection, game.harness,
+    player_messages::handle_shot_fired(game.remote_events, game.bots, game.connection, game.harness,
                                        game.prediction.game_tick, game.scene.is_some(), m);
   }
   void operator()(ServerMsg::WeaponDropped& m) { player_messages::handle_weapon_dropped(game.harness, m); }
@@ -268,6 +268,7 @@ struct PlayingDispatch {
   }
   void operator()(ServerMsg::RoundStart& m) {
     round_messages::handle_round_start(game.match, game.notices, game.tallies, game.interp, game.remote,
+                                       game.remote_events, game.remote_anims,
                                        game.spectating, game.harness, game.correction, game.player,
                                        game.local_inventory,
                                        game.effects, game.bots, game.grenade, game.connection, gate(), m);
@@ -465,7 +466,8 @@ void Game::drain_signon_messages(torvu::PluginContext& context) {
     else
       playing = join::handle_signon_message(*this, context, std::move(admitted.message));
   }
-  forget_departed_players(roster, tallies, interp, local_inventory, remote, connection.my_player_id.value_or(PlayerId{}));
+  forget_departed_players(roster, tallies, interp, local_inventory, remote_anims, remote,
+                          connection.my_player_id.value_or(PlayerId{}));
 }
 
 void Game::receive_and_process_server_messages(torvu::PluginContext& context) {
@@ -480,7 +482,8 @@ void Game::receive_and_process_server_messages(torvu::PluginContext& context) {
       dispatch_server_message(std::move(admitted.message), admitted.held_players);
     }
   }
-  forget_departed_players(roster, tallies, interp, local_inventory, remote, connection.my_player_id.value_or(PlayerId{}));
+  forget_departed_players(roster, tallies, interp, local_inventory, remote_anims, remote,
+                          connection.my_player_id.value_or(PlayerId{}));
 }
 
 void Game::dispatch_server_message(proto::ServerMessage message, std::span<const PlayerId> held_players) {

@@ -30,8 +30,8 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
                              std::vector<proto::NetworkDroppedWeapon> dropped_weapons,
                              std::span<const PlayerId> held_players) {
   const std::optional<DeathCameraStart> death = snapshot_messages::handle_game_state(
-      interp, remote, ground, grenade, bomb, map_scene, connection, roster, tallies, player, local_inventory,
-      correction, spectating, effects, net_sounds, local_senses, harness, config.player_name,
+      interp, remote, remote_events, remote_anims, ground, grenade, bomb, map_scene, connection, roster, tallies, player,
+      local_inventory, correction, spectating, effects, net_sounds, local_senses, harness, config.player_name,
       join::warning_gate(*this),
       snapshot_messages::Snapshot{.players = std::move(players),
                                   .tick = tick,
@@ -83,7 +83,7 @@ void Game::send_player_report(PlayerId target, proto::ReportReason reason) {
 }
 
 void Game::queue_remote_ragdoll(PlayerId id, glm::vec3 direction, f32 strength) {
-  player_messages::queue_remote_ragdoll(remote, id, direction, strength);
+  player_messages::queue_remote_ragdoll(remote_events, remote, id, direction, strength);
 }
 
 void Game::emit_pickup_sound(PlayerId id, std::optional<glm::vec3> position) {

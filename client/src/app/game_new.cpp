@@ -92,8 +92,8 @@ std::unique_ptr<Game> Game::create(ClientConfig config, const GameNewServices& s
   game->frame_stats.frame_time_sparkline.reserve(64);
   game->connection.ping_history.reserve(32);
   game->frame_stats.frame_times.reserve(500);
-  game->remote.scratch_ids.reserve(16);
-  game->remote.scratch_remote_samples.reserve(16);
+  game->figures.scratch_ids.reserve(16);
+  game->remote_samples.scratch_remote_samples.reserve(16);
   game->prediction.scratch_input_batch.reserve(16);
   load_blast_indicator(game->effects);
   game->menu.probe_socket = bind_probe_socket();

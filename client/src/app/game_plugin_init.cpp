@@ -60,7 +60,7 @@ torvu::GameResult Game::init(const std::optional<std::string>&, torvu::PluginCon
   torvu::Scene scene = make_client_scene();
   auto characters = game::CharacterManager::new_with_cosmetics(resources);
   if (!characters) torvu::panic(characters.error());
-  remote.character_manager.emplace(std::move(*characters));
+  character_manager.emplace(std::move(*characters));
   load_emission_texture(effects);
   // 4
   glm::vec3 camera_start = kNoMapCameraStart;

@@ -13,13 +13,13 @@
 namespace varlen::client {
 
 torvu::GameResult Game::post_update(torvu::PluginContext& context) {
-  if (!initialized || scene.is_none() || !remote.character_manager || !presents_characters) return {};
+  if (!initialized || scene.is_none() || !character_manager || !presents_characters) return {};
   // Posed once per drawn frame, for the time of the steps since: a pose no frame shows is not
   // worked out.
   const std::optional<f32> owed = frame_stats.crowd_pose_gate.open(frame_stats.frames_drawn, context.dt);
   if (!owed) return {};
   const f64 now = std::chrono::duration<f64>(run_services.monotonic_clock().time_since_epoch()).count();
-  game::pose_after_step(context.scenes.pool.borrow_mut(scene).graph, *remote.character_manager, *owed, now);
+  game::pose_after_step(context.scenes.pool.borrow_mut(scene).graph, *character_manager, *owed, now);
   return {};
 }
 

@@ -8,7 +8,7 @@
 #include "client/app/game_tick_stages.hpp"
 #include "client/map/custom_shaders.hpp"
 #include "client/net/game/snapshot_messages.hpp"
-#include "client/remote/game/remote_draw.hpp"
+#include "client/fx/game/remote_draw.hpp"
 #include "client/tick/game/camera.hpp"
 #include "client/tick/game/frame_update.hpp"
 #include "game/character/character_manager.hpp"
@@ -36,16 +36,17 @@ f32 seconds_between(Instant later, Instant earlier) {
 // The remote players' render clock at `now` and their drawn positions glided toward it.
 void smooth_remote_players(Game& game, torvu::PluginContext& context, Instant now) {
   if (game.interp.last_snapshot_recv)
-    snapshot_messages::advance_remote_interpolation(game.interp, game.remote, game.connection, now,
+    snapshot_messages::advance_remote_interpolation(game.interp, game.remote, game.remote_anims, game.connection, now,
                                                     /*frame_update=*/false, game.config.net_sim_trace);
   const bool has_scene = !game.scene.is_none();
   draw_remote_players(
-      game.remote, game.interp,
+      game.interp, game.remote_anims, game.figures, game.remote,
       RemoteDrawFrame{.graph = has_scene ? &context.scenes.pool.borrow_mut(game.scene).graph : nullptr,
                       .now = now,
                       .presents_characters = game.presents_characters,
                       .trace = game.config.net_sim_trace,
-                      .diagnostic_lines = &game.diagnostic_lines});
+                      .diagnostic_lines = &game.diagnostic_lines,
+                      .characters = game.character_manager.get()});
 }
 
 }  // namespace game_render_prep_cpp
@@ -71,8 +72,8 @@ torvu::GameResult Game::before_rendering(torvu::PluginContext& context) {
   if (scene.is_none()) return {};
   torvu::Graph& graph = context.scenes.pool.borrow_mut(scene).graph;
 
-  if (remote.character_manager && !remote.character_manager->characters().empty())
-    game::blend_recorded_poses(graph, *remote.character_manager, seconds_of(now) - kTickSeconds);
+  if (character_manager && !character_manager->characters().empty())
+    game::blend_recorded_poses(graph, *character_manager, seconds_of(now) - kTickSeconds);
 
   // A light-probe capture owns the camera: its faces look along the axes from the probe, not
   // where the player looks. So does the home set, which stands once a match is left while its

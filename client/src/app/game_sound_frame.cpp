@@ -81,7 +81,7 @@ void Game::update_remote_wind_loops(torvu::Scene& scene, const torvu::ResourceMa
       spectating.spectator_mode == SpectatorMode::DeathCam)
     viewed = connection.my_player_id;
   if (spectating.spectator_mode == SpectatorMode::FollowPlayer) viewed = spectating.spectated_player_id;
-  client::update_remote_wind_loops(remote, audio, viewed, scene, resources, dt);
+  client::update_remote_wind_loops(remote, remote_anims, audio, viewed, scene, resources, dt);
 }
 
 void Game::restart_audio_output() {

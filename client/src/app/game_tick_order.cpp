@@ -47,7 +47,7 @@ game::PlayerInput produce_input(Game& game, const torvu::Scene* scene) {
   // Several ticks may run in one frame update: those after the script's end must not move what
   // the end-of-run checks read (final speed, ground, crouch).
   if (runner.measures_this_tick())
-    report_measurements(&runner, game.remote, game.player.state, game.player.weapons, game.prediction);
+    report_measurements(&runner, game.remote_samples, game.player.state, game.player.weapons, game.prediction);
   game::PlayerInput input;
   GameScenarioHost host(game);
   if (runner.bot_brain) {
@@ -91,7 +91,8 @@ void Game::run_single_physics_tick(torvu::PluginContext& context) {
     controls.buy_menu_open = false;
   if (__builtin_add_overflow(prediction.game_tick, 1, &prediction.game_tick)) std::abort();
   if (controls.fire_suppress_frames > 0) --controls.fire_suppress_frames;
-  sample_remotes(remote, interp, static_cast<bool>(harness.test_player));
+  sample_remotes(remote_samples, remote, interp, remote_anims, character_manager.get(),
+                 static_cast<bool>(harness.test_player));
   torvu::Scene* scene_ref = scene.is_none() ? nullptr : &context.scenes.pool.borrow_mut(scene);
   tick_bot_navigation(*this, scene_ref);
   tick_bot_objective(*this);

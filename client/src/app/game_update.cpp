@@ -41,7 +41,7 @@ f32 ms_between(Instant later, Instant earlier) {
 void log_netdiag(Game& game, Instant now) {
   if (!game.frame_stats.netdiag_window_start) game.frame_stats.netdiag_window_start = now;
   if (now - *game.frame_stats.netdiag_window_start < std::chrono::seconds(1)) return;
-  snapshot_messages::log_netdiag_lines(game.interp, game.remote, game.connection, game.presents_characters);
+  snapshot_messages::log_netdiag_lines(game.interp, game.remote_anims, game.remote, game.connection, game.presents_characters);
   game.frame_stats.netdiag_window_start = now;
   game.diagnostic_lines.age_out(now);
   if (game.message_check_warnings) game.message_check_warnings->lines().age_out(now);
@@ -141,7 +141,7 @@ void Game::game_update(torvu::PluginContext& context) {
   if (__builtin_add_overflow(frame_stats.frame_count, 1, &frame_stats.frame_count)) std::abort();
   if (harness.test_player) harness.test_player->record_event(FrameTick{clock()});
   if (interp.last_snapshot_recv)
-    snapshot_messages::advance_remote_interpolation(interp, remote, connection, clock(),
+    snapshot_messages::advance_remote_interpolation(interp, remote, remote_anims, connection, clock(),
                                                     /*frame_update=*/true, config.net_sim_trace);
   capture_due_screenshots(*this, context.graphics_context);
   log_debug_frame(*this);

@@ -34,7 +34,7 @@ using namespace game_world_forwarders_cpp;
 
 void Game::update_sky_labels(torvu::Scene& scene) {
   const nameplate::Font* font =
-      remote.nameplate_font && *remote.nameplate_font ? &**remote.nameplate_font : nullptr;
+      label_fonts.nameplate_font && *label_fonts.nameplate_font ? &**label_fonts.nameplate_font : nullptr;
   client::update_sky_labels(bomb_scene, bomb,
                             SkyLabelFrame{map_scene.sky_labels, roster.local_team, match.sides_swapped, camera, font},
                             scene);
@@ -99,8 +99,10 @@ void Game::queue_reload_sequence(WeaponType weapon, u8, std::optional<f32>) {
 void Game::update_pickup_target() { client::update_pickup_target(ground, player.state); }
 
 void Game::update_remote_characters(torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
-  client::update_remote_characters(remote,
+  client::update_remote_characters(figures, remote_anims, remote_events,
                                    RemoteCharacterFrame{
+                                       .remote = remote,
+                                       .characters = character_manager.get(),
                                        .interp = interp,
                                        .sounds = SoundLink(scene.graph, audio.sound_tracker, resources),
                                        .cues = fx_sounds,
@@ -120,8 +122,9 @@ void Game::update_remote_characters(torvu::Scene& scene, const torvu::ResourceMa
 }
 
 void Game::update_nameplates(torvu::Scene& scene) {
-  client::update_nameplates(remote,
+  client::update_nameplates(figures, label_fonts,
                             NameplateFrame{
+                                .remote = remote,
                                 .interp = interp,
                                 .comp = match.mode == game::GameMode::Comp,
                                 .local_team = roster.local_team,
@@ -136,8 +139,9 @@ void Game::update_nameplates(torvu::Scene& scene) {
 
 void update_remote_shots_and_impacts(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32) {
   const std::vector<ShotInHand> kicks =
-      dress_remote_shots(game.remote,
+      dress_remote_shots(game.remote_events, game.figures,
                          RemoteShotFrame{
+                             .characters = game.character_manager.get(),
                              .effects = game.effects,
                              .cues = game.fx_sounds,
                              .arms = game.arms,

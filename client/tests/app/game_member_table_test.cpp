@@ -61,14 +61,14 @@ TEST(GameMemberTables, TheGamesKeyedMapsAreReachedByNameAsMaps) {
       {"pose_twist_log", torvu::type_name_v<torvu::KeyedMap<PlayerId, f32>>,
        [] { return torvu::make_reflect_box(PlayerId(7)); }, [] { return torvu::make_reflect_box(u32{7}); },
        [&]() -> std::optional<f32> {
-         const auto it = game.remote.pose_twist_log.find(PlayerId(7));
-         return it == game.remote.pose_twist_log.end() ? std::nullopt : std::optional(it->second);
+         const auto it = game.figures.pose_twist_log.find(PlayerId(7));
+         return it == game.figures.pose_twist_log.end() ? std::nullopt : std::optional(it->second);
        }},
       {"pose_gun_log", torvu::type_name_v<torvu::KeyedMap<PlayerId, f32>>,
        [] { return torvu::make_reflect_box(PlayerId(7)); }, [] { return torvu::make_reflect_box(u32{7}); },
        [&]() -> std::optional<f32> {
-         const auto it = game.remote.pose_gun_log.find(PlayerId(7));
-         return it == game.remote.pose_gun_log.end() ? std::nullopt : std::optional(it->second);
+         const auto it = game.figures.pose_gun_log.find(PlayerId(7));
+         return it == game.figures.pose_gun_log.end() ? std::nullopt : std::optional(it->second);
        }},
       {"probe_sent_at", torvu::type_name_v<torvu::KeyedMap<std::string, f32>>,
        [] { return torvu::make_reflect_box(std::string("probe-3")); },

@@ -158,9 +158,9 @@ TEST(GameNew, ContainersStartEmptyWithTheirRoom) {
        g.frame_stats.frame_time_sparkline.capacity(), 64},
       {"ping_history", g.connection.ping_history.size(), g.connection.ping_history.capacity(), 32},
       {"frame_times", g.frame_stats.frame_times.size(), g.frame_stats.frame_times.capacity(), 500},
-      {"scratch_ids", g.remote.scratch_ids.size(), g.remote.scratch_ids.capacity(), 16},
-      {"scratch_remote_samples", g.remote.scratch_remote_samples.size(),
-       g.remote.scratch_remote_samples.capacity(), 16},
+      {"scratch_ids", g.figures.scratch_ids.size(), g.figures.scratch_ids.capacity(), 16},
+      {"scratch_remote_samples", g.remote_samples.scratch_remote_samples.size(),
+       g.remote_samples.scratch_remote_samples.capacity(), 16},
       {"scratch_input_batch", g.prediction.scratch_input_batch.size(), g.prediction.scratch_input_batch.capacity(), 16},
   };
   for (const Case& c : cases) {

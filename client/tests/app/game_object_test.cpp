@@ -51,7 +51,7 @@ std::string panic_of(const std::function<void()>& f) {
 TEST(GameCopy, ContainersAreIndependentAndSharedObjectsAreHeldOnceMore) {
   Workspace workspace;
   std::unique_ptr<Game> source = Game::create(ClientConfig{});
-  source->remote.pose_twist_log[game::PlayerId(3)] = 12.5f;
+  source->figures.pose_twist_log[game::PlayerId(3)] = 12.5f;
   source->console.console_log = {"one"};
   source->controls.wheel_pulse_queue.push_back({"MouseWheelUp", true});
   source->settings.fov.value = 100.0f;
@@ -66,17 +66,17 @@ TEST(GameCopy, ContainersAreIndependentAndSharedObjectsAreHeldOnceMore) {
 
   {
     Game copy(*source, copy_clock);
-    EXPECT_EQ(copy.remote.pose_twist_log, source->remote.pose_twist_log);
+    EXPECT_EQ(copy.figures.pose_twist_log, source->figures.pose_twist_log);
     EXPECT_EQ(copy.camera, source->camera);
     EXPECT_EQ(copy.crosshair_view.crosshair.root, source->crosshair_view.crosshair.root);
     EXPECT_EQ(copy.settings, source->settings);
     EXPECT_EQ(copy.controls.wheel_pulse_queue.size(), 1u);
 
-    copy.remote.pose_twist_log[game::PlayerId(4)] = 1.0f;
+    copy.figures.pose_twist_log[game::PlayerId(4)] = 1.0f;
     copy.console.console_log.push_back("two");
     copy.settings.fov.value = 60.0f;
     copy.controls.wheel_pulse_queue.clear();
-    EXPECT_EQ(source->remote.pose_twist_log.size(), 1u);
+    EXPECT_EQ(source->figures.pose_twist_log.size(), 1u);
     EXPECT_EQ(source->console.console_log, std::vector<std::string>{"one"});
     EXPECT_EQ(source->settings.fov.value, 100.0f);
     EXPECT_EQ(source->controls.wheel_pulse_queue.size(), 1u);
@@ -130,7 +130,7 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
   source.crosshair_view.crosshair.texture = pending<torvu::Texture>();
   source.map_scene.foliage_materials = {pending<torvu::Material>()};
   source.audio.preloaded_sound_buffers = {pending<torvu::sound::SoundBuffer>()};
-  source.remote.nameplate_texture_cache[{"Dev", torvu::Color{1, 2, 3, 4}}] = pending<torvu::Texture>();
+  source.figures.nameplate_texture_cache[{"Dev", torvu::Color{1, 2, 3, 4}}] = pending<torvu::Texture>();
 
   const std::vector<std::pair<const char*, std::function<long(const Game&)>>> shared = {
       {"shader_watcher", [](const Game& g) { return holders(g.map_tools.shader_watcher); }},
@@ -149,7 +149,7 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
       {"preloaded_sound_buffers",
        [](const Game& g) { return holders(g.audio.preloaded_sound_buffers.at(0)); }},
       {"nameplate_texture_cache",
-       [](const Game& g) { return holders(g.remote.nameplate_texture_cache.begin()->second); }},
+       [](const Game& g) { return holders(g.figures.nameplate_texture_cache.begin()->second); }},
   };
   std::vector<long> before;
   for (const auto& [name, count] : shared) before.push_back(count(source));
@@ -160,7 +160,7 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
   }
   EXPECT_EQ(copy.map_join.pending_map_load, source.map_join.pending_map_load);
   EXPECT_EQ(copy.menu.probe_socket, source.menu.probe_socket);
-  EXPECT_EQ(copy.remote.nameplate_texture_cache, source.remote.nameplate_texture_cache);
+  EXPECT_EQ(copy.figures.nameplate_texture_cache, source.figures.nameplate_texture_cache);
 }
 
 TEST(GameCopy, VoiceRecordsAreNewAndStampedAtTheCopy) {
@@ -228,8 +228,8 @@ TEST(GameCopy, TheConnectionIsSharedAndSaysDisconnectOnceWithItsLastHolder) {
 // ---- Saving -------------------------------------------------------------------------------------
 
 void fill_saved_fields(Game& g) {
-  g.remote.pose_twist_log = {{game::PlayerId(1), 10.0f}, {game::PlayerId(7), -3.5f}};
-  g.remote.pose_gun_log = {{game::PlayerId(2), 0.25f}};
+  g.figures.pose_twist_log = {{game::PlayerId(1), 10.0f}, {game::PlayerId(7), -3.5f}};
+  g.figures.pose_gun_log = {{game::PlayerId(2), 0.25f}};
   g.controls.last_refund_weapon_input = u8{4};
   g.controls.shift_held = true;
   g.audio.bomb_beep_elapsed = 12.75f;
@@ -249,8 +249,8 @@ void fill_saved_fields(Game& g) {
 }
 
 void expect_saved_fields_equal(const Game& a, const Game& b) {
-  EXPECT_EQ(a.remote.pose_twist_log, b.remote.pose_twist_log);
-  EXPECT_EQ(a.remote.pose_gun_log, b.remote.pose_gun_log);
+  EXPECT_EQ(a.figures.pose_twist_log, b.figures.pose_twist_log);
+  EXPECT_EQ(a.figures.pose_gun_log, b.figures.pose_gun_log);
   EXPECT_EQ(a.controls.last_refund_weapon_input, b.controls.last_refund_weapon_input);
   EXPECT_EQ(a.controls.shift_held, b.controls.shift_held);
   EXPECT_EQ(a.audio.bomb_beep_elapsed, b.audio.bomb_beep_elapsed);
@@ -288,7 +288,7 @@ TEST(GameSaving, TheEighteenFieldsRoundTripInBothEncodings) {
                           : torvu::Visitor::load_from_memory(std::span<const u8>(*binary));
     ASSERT_TRUE(reader);
     Game loaded;
-    loaded.remote.pose_twist_log[game::PlayerId(99)] = 1.0f;  // replaced, not merged
+    loaded.figures.pose_twist_log[game::PlayerId(99)] = 1.0f;  // replaced, not merged
     loaded.console.console_log = {"not saved"};
     ASSERT_TRUE(loaded.visit("Game", *reader));
     expect_saved_fields_equal(loaded, source);
@@ -327,7 +327,7 @@ TEST(GameSaving, OptionalsAndEmptyMaps) {
   fill_saved_fields(loaded);
   auto again = torvu::Visitor::load_from_memory(writer.save_ascii_to_string());
   ASSERT_TRUE(loaded.visit("Game", *again));
-  EXPECT_TRUE(loaded.remote.pose_twist_log.empty());
+  EXPECT_TRUE(loaded.figures.pose_twist_log.empty());
   EXPECT_TRUE(loaded.menu.probe_sent_at.empty());
   EXPECT_FALSE(loaded.controls.last_refund_weapon_input.has_value());
 }
@@ -338,8 +338,8 @@ torvu::Visitor partial_record(Game& from, u8 is_some) {
   {
     auto region = writer.enter_region("Game");
     EXPECT_TRUE(region);
-    EXPECT_TRUE(torvu::visit("PoseTwistLog", from.remote.pose_twist_log, writer));
-    EXPECT_TRUE(torvu::visit("PoseGunLog", from.remote.pose_gun_log, writer));
+    EXPECT_TRUE(torvu::visit("PoseTwistLog", from.figures.pose_twist_log, writer));
+    EXPECT_TRUE(torvu::visit("PoseGunLog", from.figures.pose_gun_log, writer));
     {
       auto refund = writer.enter_region("LastRefundWeaponInput");
       u8 data = 5;
@@ -367,8 +367,8 @@ TEST(GameSaving, AnyNonZeroIsSomeIsPresentAndALoadStopsAtTheFirstMissingField) {
   EXPECT_NE(result.error().to_string().find("BombBeepElapsed"), std::string::npos)
       << result.error().to_string();
   // The four before it loaded, the rest kept.
-  EXPECT_EQ(into.remote.pose_twist_log, from.remote.pose_twist_log);
-  EXPECT_EQ(into.remote.pose_gun_log, from.remote.pose_gun_log);
+  EXPECT_EQ(into.figures.pose_twist_log, from.figures.pose_twist_log);
+  EXPECT_EQ(into.figures.pose_gun_log, from.figures.pose_gun_log);
   EXPECT_EQ(into.controls.last_refund_weapon_input, std::optional<u8>(5));
   EXPECT_TRUE(into.controls.shift_held);
   EXPECT_EQ(into.audio.bomb_beep_elapsed, 0.0f);
@@ -545,14 +545,14 @@ TEST(GameReflection, SetReplacesTheWholeStateOnlyWithAGame) {
 TEST(GameReflection, ACloneBoxIsACopyAndTheCollectionViewsAreEmpty) {
   Game game;
   game.tallies.my_kills = 4;
-  game.remote.pose_gun_log[game::PlayerId(2)] = 1.0f;
+  game.figures.pose_gun_log[game::PlayerId(2)] = 1.0f;
   const torvu::ReflectRef view = torvu::ReflectRef::of(game);
   auto clone = view.try_clone_box();
   ASSERT_TRUE(clone);
   auto copy = torvu::downcast<Game>(std::move(*clone));
   ASSERT_TRUE(copy);
   EXPECT_EQ((*copy)->tallies.my_kills, 4u);
-  EXPECT_EQ((*copy)->remote.pose_gun_log, game.remote.pose_gun_log);
+  EXPECT_EQ((*copy)->figures.pose_gun_log, game.figures.pose_gun_log);
   int empty_views = 0;
   view.as_array([&](auto v) { empty_views += !v.has_value(); });
   view.as_list([&](auto v) { empty_views += !v.has_value(); });

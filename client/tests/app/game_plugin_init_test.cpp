@@ -75,7 +75,7 @@ TEST(PluginInit, TheSceneCameraAndBusTreeOfAStartWithoutAMap) {
   EXPECT_EQ(camera->hdr_adaptation_speed.get(), 0.5f);
   EXPECT_FALSE(r.log.contains("Set initial player position"));
 
-  EXPECT_TRUE(r.game.remote.character_manager.has_value());
+  EXPECT_TRUE(r.game.character_manager.has_value());
   EXPECT_TRUE(r.game.effects.vfx_emission_tex.has_value());
   EXPECT_EQ(r.game.arms.last_weapon_slot, r.game.player.weapons.current_slot);
   EXPECT_FALSE(r.game.network) << "not handshaking";

@@ -34,9 +34,9 @@ struct SmoothRig : HookRig {
   SmoothRig() : HookRig(/*window=*/false) {
     game.scene = e.engine.scenes.add(torvu::Scene::make_new());
     graph = &e.engine.scenes.pool.borrow_mut(game.scene).graph;
-    game.remote.nameplate_sprites[kPeer] = torvu::PivotBuilder(torvu::BaseBuilder().with_name("Plate")).build(*graph);
-    game.remote.debug_cylinders[kPeer] = torvu::PivotBuilder(torvu::BaseBuilder().with_name("Marker")).build(*graph);
-    game.remote.remote_anim_states[kPeer] = RemoteAnimState{};
+    game.figures.nameplate_sprites[kPeer] = torvu::PivotBuilder(torvu::BaseBuilder().with_name("Plate")).build(*graph);
+    game.figures.debug_cylinders[kPeer] = torvu::PivotBuilder(torvu::BaseBuilder().with_name("Marker")).build(*graph);
+    game.remote_anims.remote_anim_states[kPeer] = RemoteAnimState{};
   }
   InterpTrack& track() { return game.interp.interp_tracks[kPeer]; }
   void received(u64 tick) { game.interp.last_snapshot_recv = std::pair{clock.fn()(), tick}; }
@@ -56,7 +56,7 @@ TEST(RemoteSmoothing, NothingHappensBeforeTheFirstSnapshot) {
   r.before_rendering();
   EXPECT_FALSE(r.game.interp.smoothed_render_clock);
   EXPECT_FALSE(r.track().rendered);
-  EXPECT_EQ(r.at(r.game.remote.nameplate_sprites[kPeer]), glm::vec3(0.0f));
+  EXPECT_EQ(r.at(r.game.figures.nameplate_sprites[kPeer]), glm::vec3(0.0f));
 }
 
 TEST(RemoteSmoothing, TheFirstFrameDrawsTheTargetAndPlacesTheMarkers) {
@@ -67,11 +67,11 @@ TEST(RemoteSmoothing, TheFirstFrameDrawsTheTargetAndPlacesTheMarkers) {
   ASSERT_TRUE(r.game.interp.smoothed_render_clock);
   EXPECT_DOUBLE_EQ(r.game.interp.smoothed_render_clock->second, 996.0);
   EXPECT_EQ(r.drawn(), glm::vec3(1.0f, 0.0f, 2.0f));
-  EXPECT_EQ(r.at(r.game.remote.debug_cylinders[kPeer]), glm::vec3(1.0f, 0.0f, 2.0f));
-  EXPECT_EQ(r.at(r.game.remote.nameplate_sprites[kPeer]), glm::vec3(1.0f, 2.1f, 2.0f)) << "2.1 m above the feet";
-  EXPECT_TRUE(r.game.remote.remote_anim_states[kPeer].has_prev_position);
+  EXPECT_EQ(r.at(r.game.figures.debug_cylinders[kPeer]), glm::vec3(1.0f, 0.0f, 2.0f));
+  EXPECT_EQ(r.at(r.game.figures.nameplate_sprites[kPeer]), glm::vec3(1.0f, 2.1f, 2.0f)) << "2.1 m above the feet";
+  EXPECT_TRUE(r.game.remote_anims.remote_anim_states[kPeer].has_prev_position);
   // A stale marker is skipped.
-  r.graph->remove_node(r.game.remote.debug_cylinders[kPeer]);
+  r.graph->remove_node(r.game.figures.debug_cylinders[kPeer]);
   r.frame(10ms);
 }
 
@@ -99,7 +99,7 @@ TEST(RemoteSmoothing, AFrameGapCountsAtMostATenthOfASecond) {
   r.received(1000);
   r.before_rendering();
   r.track().rendered = std::pair{r.clock.fn()(), glm::vec3(0.0f)};
-  RemoteAnimState& anim = r.game.remote.remote_anim_states[kPeer];
+  RemoteAnimState& anim = r.game.remote_anims.remote_anim_states[kPeer];
   anim.prev_render_position = glm::vec3(0.0f);
   const f64 clock_before = r.game.interp.smoothed_render_clock->second;
   r.frame(500ms);

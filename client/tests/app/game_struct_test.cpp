@@ -116,7 +116,7 @@ TEST(GameRecord, QueuedRequestsPrintAsTheTuplesOfTheirValues) {
   game.effects.pending_tracers.push_back({{0, 1, 2}, {3, 4, 5}, 900.0f, WeaponType::Rifle});
   game.effects.pending_blood_vfx.push_back({{0, 1.5f, 0}, {1, 0, 0}, true});
   game.effects.pending_impact_particles.push_back({{1, 0, 0}, 0.25f, game::SurfaceMaterial::Wood, {0, 1, 0}});
-  game.remote.pending_ragdolls.push_back({PlayerId(7), {1, 2, 3}, 0.5f, {0, 0, -1}, 300.0f, {4, 0, 0}});
+  game.remote_events.pending_ragdolls.push_back({PlayerId(7), {1, 2, 3}, 0.5f, {0, 0, -1}, 300.0f, {4, 0, 0}});
   std::map<std::string, std::string> values;
   for (auto& [name, value] : record_entries(game.debug(), "Game")) values[name] = value;
   EXPECT_EQ(values["pending_muzzle_flash"], "Some(([1.0, 2.0, 3.0], [0.0, 0.0, 1.0], FlashParams { .. }))");

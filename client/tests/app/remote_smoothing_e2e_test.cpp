@@ -49,7 +49,7 @@ struct PeerOnLoopback {
     id = server::testing::join(h, mover, "Mover", server::testing::client_id_of(7));
     auto manager = game::CharacterManager::new_headless(c.e.engine.resource_manager);
     ASSERT_TRUE(manager) << manager.error();
-    c.game.remote.character_manager.emplace(std::move(*manager));
+    c.game.character_manager.emplace(std::move(*manager));
   }
   // Tick `t` of the peer's walk (forward, strafing left with `left`), the server's step over it
   // and the snapshot it made waiting for the client.
@@ -89,8 +89,8 @@ TEST_F(RemoteSmoothingFrame, AWalkingPeerIsDrawnAlongItsPathWithItsNameplateAbov
   spawn.player_id = id;
   spawn.position = start;
   spawn.dt = 1.0f / 192.0f;
-  g.remote.character_manager->update_player(scene, spawn);
-  game::CharacterInstance* body = g.remote.character_manager->find(id);
+  g.character_manager->update_player(scene, spawn);
+  game::CharacterInstance* body = g.character_manager->find(id);
   ASSERT_TRUE(body);
   body->body_yaw = 0.5f;
 
@@ -107,8 +107,8 @@ TEST_F(RemoteSmoothingFrame, AWalkingPeerIsDrawnAlongItsPathWithItsNameplateAbov
     }
     // The nameplate goes away for a while: its slot is taken by another node, which the stale
     // handle must not move.
-    if (t == 200 && g.remote.nameplate_sprites.contains(id)) {
-      graph.remove_node(g.remote.nameplate_sprites.at(id));
+    if (t == 200 && g.figures.nameplate_sprites.contains(id)) {
+      graph.remove_node(g.figures.nameplate_sprites.at(id));
       squatter = torvu::PivotBuilder(torvu::BaseBuilder().with_name("Squatter")).build(graph);
     }
     {
@@ -117,15 +117,15 @@ TEST_F(RemoteSmoothingFrame, AWalkingPeerIsDrawnAlongItsPathWithItsNameplateAbov
     }
     if (!g.interp.interp_tracks.contains(id) || !g.interp.interp_tracks.at(id).rendered) continue;
     // The remote-character pass owns the body and may rebuild it.
-    body = g.remote.character_manager->find(id);
+    body = g.character_manager->find(id);
     ASSERT_TRUE(body && graph.try_get_node(body->root)) << "the peer's body at frame " << t;
     const glm::vec3 root = local_position(graph, body->root);
     EXPECT_EQ(root, g.interp.interp_tracks.at(id).rendered->second);
     const glm::quat yaw = (*graph.try_get_node(body->root))->base().local_transform().rotation().get();
     EXPECT_NEAR(std::abs(glm::dot(yaw, glm::angleAxis(body->body_yaw, glm::vec3(0, 1, 0)))), 1.0f, 1e-6f)
         << "the body's own yaw";
-    if (t < 200 && g.remote.nameplate_sprites.contains(id)) {
-      const NodeHandle plate = g.remote.nameplate_sprites.at(id);
+    if (t < 200 && g.figures.nameplate_sprites.contains(id)) {
+      const NodeHandle plate = g.figures.nameplate_sprites.at(id);
       ASSERT_TRUE(graph.try_get_node(plate));
       EXPECT_EQ(local_position(graph, plate), root + glm::vec3(0.0f, 2.1f, 0.0f));
       ++plated;
@@ -152,7 +152,7 @@ TEST_F(RemoteSmoothingFrame, AWalkingPeerIsDrawnAlongItsPathWithItsNameplateAbov
   if (graph.try_get_node(g.camera)) graph.remove_node(g.camera);
   g.camera = NodeHandle();
   const NodeHandle plate2 = spawn_pose_arrow(graph, torvu::Color::opaque(255, 220, 0), 0.6f, 0.06f);
-  g.remote.nameplate_sprites[id] = plate2;
+  g.figures.nameplate_sprites[id] = plate2;
   torvu::CameraBuilder(
       torvu::BaseBuilder().with_name("Camera").with_local_transform(
           torvu::TransformBuilder().with_local_position(eye).with_local_rotation(facing).build()))
@@ -188,7 +188,7 @@ TEST_F(RemoteSmoothingFrame, APeersRootIsPlacedOnlyByTheRenderSmoothing) {
   usize checked = 0;
   for (int t = 0; t < 192; ++t) {
     ASSERT_NO_FATAL_FAILURE(l.walk(t, false));
-    const game::CharacterInstance* before = g.remote.character_manager->find(id);
+    const game::CharacterInstance* before = g.character_manager->find(id);
     const NodeHandle root = before != nullptr ? before->root : NodeHandle();
     if (before != nullptr) {
       torvu::Transform& at = (*graph.try_get_node_mut(root))->base_mut().local_transform_mut();
@@ -200,7 +200,7 @@ TEST_F(RemoteSmoothingFrame, APeersRootIsPlacedOnlyByTheRenderSmoothing) {
       auto context = c.e.context();
       g.post_update(context);
     }
-    const game::CharacterInstance* body = g.remote.character_manager->find(id);
+    const game::CharacterInstance* body = g.character_manager->find(id);
     if (before != nullptr && body != nullptr && body->root == root) {
       const torvu::Transform& at = (*graph.try_get_node(root))->base().local_transform();
       EXPECT_EQ(at.position().get(), kUntouched) << "the update moved the root at frame " << t;
@@ -228,12 +228,12 @@ TEST_F(RemoteSmoothingFrame, APeersRootIsPlacedOnlyByTheRenderSmoothing) {
 TEST_F(RemoteSmoothingFrame, APeersNameplateAndCylinderArePlacedOnlyByTheRenderSmoothing) {
   struct Marker {
     std::string_view name;
-    std::unordered_map<PlayerId, NodeHandle> RemotePlayers::*nodes;
+    std::unordered_map<PlayerId, NodeHandle> RemoteFigures::*nodes;
     f32 rise;
   };
   const Marker markers[] = {
-      {"nameplate", &RemotePlayers::nameplate_sprites, nameplate::kHeight},
-      {"debug cylinder", &RemotePlayers::debug_cylinders, 0.0f},
+      {"nameplate", &RemoteFigures::nameplate_sprites, nameplate::kHeight},
+      {"debug cylinder", &RemoteFigures::debug_cylinders, 0.0f},
   };
   PeerOnLoopback l;
   ASSERT_NO_FATAL_FAILURE(l.join());
@@ -250,7 +250,7 @@ TEST_F(RemoteSmoothingFrame, APeersNameplateAndCylinderArePlacedOnlyByTheRenderS
     const bool drawn = g.interp.interp_tracks.contains(id) && g.interp.interp_tracks.at(id).rendered;
     NodeHandle before[2];
     for (usize m = 0; m < 2; ++m) {
-      const auto& nodes = g.remote.*markers[m].nodes;
+      const auto& nodes = g.figures.*markers[m].nodes;
       const auto found = nodes.find(id);
       if (found == nodes.end() || !graph.try_get_node(found->second)) continue;
       before[m] = found->second;
@@ -263,7 +263,7 @@ TEST_F(RemoteSmoothingFrame, APeersNameplateAndCylinderArePlacedOnlyByTheRenderS
     }
     bool same[2] = {false, false};
     for (usize m = 0; m < 2; ++m) {
-      const auto& nodes = g.remote.*markers[m].nodes;
+      const auto& nodes = g.figures.*markers[m].nodes;
       same[m] = before[m].is_some() && nodes.contains(id) && nodes.at(id) == before[m];
       if (same[m] && drawn) {
         EXPECT_EQ(local_position(graph, before[m]), kUntouched)

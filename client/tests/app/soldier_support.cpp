@@ -10,7 +10,7 @@ SoldierRig::SoldierRig() {
     ADD_FAILURE() << manager.error();
     return;
   }
-  game.remote.character_manager.emplace(std::move(*manager));
+  game.character_manager.emplace(std::move(*manager));
   game.scene = e.engine.scenes.add(torvu::Scene::make_new());
 }
 
@@ -24,8 +24,8 @@ game::CharacterInstance& SoldierRig::spawn(u32 id, WeaponType weapon, glm::vec3 
   u.dt = 1.0f / 192.0f;
   u.weapon = static_cast<u8>(weapon);
   u.offhand_weapon = offhand;
-  game.remote.character_manager->update_player(scene(), u);
-  game::CharacterInstance& c = *game.remote.character_manager->find(PlayerId(id));
+  game.character_manager->update_player(scene(), u);
+  game::CharacterInstance& c = *game.character_manager->find(PlayerId(id));
   graph().update_hierarchical_data_for_descendants(c.root);
   return c;
 }

@@ -72,6 +72,11 @@ CharacterInstance* CharacterManager::find(PlayerId id) {
   return found != characters_.end() ? &found->second : nullptr;
 }
 
+const CharacterInstance* CharacterManager::find(PlayerId id) const {
+  const auto found = characters_.find(id);
+  return found != characters_.end() ? &found->second : nullptr;
+}
+
 void CharacterManager::update_player(torvu::Scene& scene, const CharacterUpdate& u) {
   torvu::Graph& graph = scene.graph;
   if (!finite_vector(u.position) || !finite_vector(u.velocity) || !std::isfinite(u.yaw) || !std::isfinite(u.pitch) ||

@@ -12,6 +12,7 @@
 #include "client/audio/sound_class.hpp"
 #include "client/audio/sound_playback.hpp"
 #include "client/state/received/remote_players.hpp"
+#include "client/state/shown/remote_animations.hpp"
 #include "client/state/shown/audio_state.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/scene.hpp"
@@ -55,7 +56,8 @@ NodeHandle build_wind(torvu::Graph& graph, const torvu::SoundBufferResource& buf
 
 }  // namespace remote_wind_cpp
 
-void update_remote_wind_loops(const RemotePlayers& remote, AudioState& audio, std::optional<PlayerId> viewed, torvu::Scene& scene,
+void update_remote_wind_loops(const RemotePlayers& remote, const RemoteAnimations& animations, AudioState& audio,
+                              std::optional<PlayerId> viewed, torvu::Scene& scene,
                               const torvu::ResourceManager& resources, f32 dt) {
   using namespace remote_wind_cpp;
   torvu::Graph& graph = scene.graph;
@@ -69,8 +71,8 @@ void update_remote_wind_loops(const RemotePlayers& remote, AudioState& audio, st
       state.acc.smoothed_speed = 0.0f;
       continue;
     }
-    const auto anim = remote.remote_anim_states.find(id);
-    const f32 speed = glm::length(anim != remote.remote_anim_states.end() ? anim->second.smoothed_velocity
+    const auto anim = animations.remote_anim_states.find(id);
+    const f32 speed = glm::length(anim != animations.remote_anim_states.end() ? anim->second.smoothed_velocity
                                                                           : peer.velocity);
     state.acc.update(speed, dt);
     const f32 level = state.acc.level();

@@ -58,9 +58,10 @@ NodeHandle build_nameplate_sprite(torvu::Graph& graph, const torvu::Resource<tor
 
 using namespace nameplate_sprites_cpp;
 
-void update_nameplates(RemotePlayers& remote, const NameplateFrame& frame, torvu::Scene& scene) {
+void update_nameplates(RemoteFigures& figures, LabelFonts& fonts, const NameplateFrame& frame, torvu::Scene& scene) {
+  const RemotePlayers& remote = frame.remote;
   torvu::Graph& graph = scene.graph;
-  std::optional<std::expected<nameplate::Font, std::string>>& nameplate_font = remote.nameplate_font;
+  std::optional<std::expected<nameplate::Font, std::string>>& nameplate_font = fonts.nameplate_font;
   if (!nameplate_font && !remote.remote_players.empty()) {
     nameplate_font = nameplate::read_font();
     if (!*nameplate_font) VLOG_ERROR(kNameplateTarget, "{}; nameplates are not drawn", nameplate_font->error());
@@ -112,10 +113,10 @@ void update_nameplates(RemotePlayers& remote, const NameplateFrame& frame, torvu
     const glm::vec3 at = c.position + glm::vec3(0.0f, nameplate::kHeight, 0.0f);
     const torvu::Color tint{255, 255, 255, opacity};
 
-    const auto sprite = remote.nameplate_sprites.find(c.id);
-    const auto baked = remote.nameplate_baked_keys.find(c.id);
-    if (sprite != remote.nameplate_sprites.end() && nameplate_node_present(graph, sprite->second) &&
-        baked != remote.nameplate_baked_keys.end() && baked->second == key) {
+    const auto sprite = figures.nameplate_sprites.find(c.id);
+    const auto baked = figures.nameplate_baked_keys.find(c.id);
+    if (sprite != figures.nameplate_sprites.end() && nameplate_node_present(graph, sprite->second) &&
+        baked != figures.nameplate_baked_keys.end() && baked->second == key) {
       if (auto* s = graph.try_get_as_mut<torvu::Sprite>(sprite->second)) {
         // A drawn player's plate follows the render smoothing, which places it after this pass
         // at the frame's drawn position; here it would stand at the last frame's.
@@ -124,16 +125,16 @@ void update_nameplates(RemotePlayers& remote, const NameplateFrame& frame, torvu
         if (s->color.get() != tint) s->color.replace_and_mark(tint);
       }
       // A plate on show counts as a use, so that its texture is still there at a respawn.
-      (void)remote.nameplate_texture_cache.find(key);
+      (void)figures.nameplate_texture_cache.find(key);
       continue;
     }
-    if (sprite != remote.nameplate_sprites.end()) {
+    if (sprite != figures.nameplate_sprites.end()) {
       if (nameplate_node_present(graph, sprite->second)) graph.remove_node(sprite->second);
-      remote.nameplate_sprites.erase(sprite);
+      figures.nameplate_sprites.erase(sprite);
     }
-    remote.nameplate_baked_keys.erase(c.id);
+    figures.nameplate_baked_keys.erase(c.id);
 
-    const torvu::Resource<torvu::Texture>* cached = remote.nameplate_texture_cache.find(key);
+    const torvu::Resource<torvu::Texture>* cached = figures.nameplate_texture_cache.find(key);
     torvu::Resource<torvu::Texture> texture;
     if (cached != nullptr) {
       texture = *cached;
@@ -141,23 +142,23 @@ void update_nameplates(RemotePlayers& remote, const NameplateFrame& frame, torvu
       // The name is the server's: no control character is drawn.
       const std::string line = nameplate::printable_name(c.name);
       texture = nameplate::rasterize_lines(**nameplate_font, std::span<const std::string>(&line, 1), colour);
-      remote.nameplate_texture_cache.insert(key, texture);
+      figures.nameplate_texture_cache.insert(key, texture);
     }
     const NodeHandle node = build_nameplate_sprite(graph, texture, at, tint);
-    remote.nameplate_sprites[c.id] = node;
-    remote.nameplate_baked_keys[c.id] = key;
+    figures.nameplate_sprites[c.id] = node;
+    figures.nameplate_baked_keys[c.id] = key;
     VLOG_INFO_GATED(frame.lines, "[NAMEPLATE]", frame.now, kNameplateTarget, "[NAMEPLATE] spawned sprite={} pos=[{:.1f},{:.1f},{:.1f}] size={} tint=({},{},{},{})", node,
               at.x, at.y, at.z, nameplate::kSize, tint.r, tint.g, tint.b, tint.a);
   }
 
   std::vector<PlayerId> stale;
-  for (const auto& [id, node] : remote.nameplate_sprites)
+  for (const auto& [id, node] : figures.nameplate_sprites)
     if (!std::ranges::binary_search(candidates, id, {}, &NameplateCandidate::id)) stale.push_back(id);
   for (const PlayerId id : stale) {
-    const NodeHandle node = remote.nameplate_sprites.at(id);
+    const NodeHandle node = figures.nameplate_sprites.at(id);
     if (nameplate_node_present(graph, node)) graph.remove_node(node);
-    remote.nameplate_sprites.erase(id);
-    remote.nameplate_baked_keys.erase(id);
+    figures.nameplate_sprites.erase(id);
+    figures.nameplate_baked_keys.erase(id);
   }
 }
 

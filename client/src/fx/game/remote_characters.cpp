@@ -40,65 +40,65 @@ bool remote_node_present(const torvu::Graph& graph, NodeHandle handle) {
   return handle.is_some() && graph.try_get_node(handle).has_value();
 }
 
-void remove_outline(torvu::Graph& graph, RemotePlayers& remote, PlayerId player) {
-  const auto it = remote.player_outlines.find(player);
-  if (it == remote.player_outlines.end()) return;
+void remove_outline(torvu::Graph& graph, RemoteFigures& figures, PlayerId player) {
+  const auto it = figures.player_outlines.find(player);
+  if (it == figures.player_outlines.end()) return;
   player_outline::remove(graph, it->second);
-  remote.player_outlines.erase(it);
+  figures.player_outlines.erase(it);
 }
 
-void despawn_ragdoll_of(torvu::Scene& scene, RemotePlayers& remote, PlayerId player) {
-  const auto it = remote.ragdolls.find(player);
-  if (it == remote.ragdolls.end()) return;
+void despawn_ragdoll_of(torvu::Scene& scene, RemoteFigures& figures, PlayerId player) {
+  const auto it = figures.ragdolls.find(player);
+  if (it == figures.ragdolls.end()) return;
   const Ragdoll ragdoll = std::move(it->second);
-  remote.ragdolls.erase(it);
+  figures.ragdolls.erase(it);
   ragdoll::despawn(scene, ragdoll);
 }
 
 // The hand-over of the deaths queued since the last pass, after a clear request.
-void hand_over_deaths(RemotePlayers& remote, const RemoteCharacterFrame& f, torvu::Scene& scene,
+void hand_over_deaths(RemoteFigures& figures, RemoteEvents& events, const RemoteCharacterFrame& f, torvu::Scene& scene,
                       game::CharacterManager& manager) {
   torvu::Graph& graph = scene.graph;
-  if (remote.pending_clear_ragdolls) {
-    auto all = std::move(remote.ragdolls);
-    remote.ragdolls.clear();
+  if (events.pending_clear_ragdolls) {
+    auto all = std::move(figures.ragdolls);
+    figures.ragdolls.clear();
     for (const auto& [id, ragdoll] : all) ragdoll::despawn(scene, ragdoll);
-    remote.pending_clear_ragdolls = false;
+    events.pending_clear_ragdolls = false;
   }
-  const auto deaths = std::move(remote.pending_ragdolls);
-  remote.pending_ragdolls.clear();
+  const auto deaths = std::move(events.pending_ragdolls);
+  events.pending_ragdolls.clear();
   for (const auto& [player, position, heading, direction, impulse, velocity] : deaths) {
-    despawn_ragdoll_of(scene, remote, player);
+    despawn_ragdoll_of(scene, figures, player);
     auto taken = manager.characters_mut().extract(player);
     if (taken.empty()) continue;
     game::CharacterInstance& c = taken.mapped();
-    remove_outline(graph, remote, player);
+    remove_outline(graph, figures, player);
     for (const NodeHandle animation : {c.animation_player, c.absm})
       if (auto node = graph.try_get_node_mut(animation)) (**node).base_mut().set_enabled(false);
     for (const NodeHandle part : {c.collider_body, c.back_bomb})
       if (remote_node_present(graph, part)) graph.remove_node(part);
     Ragdoll ragdoll = ragdoll::spawn(scene, c.root, c.weapon, position, direction, impulse, velocity);
     if (f.test_player) f.test_player.record(RagdollSpawned{player, position});
-    remote.ragdolls.insert_or_assign(player, std::move(ragdoll));
+    figures.ragdolls.insert_or_assign(player, std::move(ragdoll));
   }
-  const auto thumps = std::move(remote.pending_collision_thumps);
-  remote.pending_collision_thumps.clear();
+  const auto thumps = std::move(events.pending_collision_thumps);
+  events.pending_collision_thumps.clear();
   for (const glm::vec3 at : thumps)
     f.sounds.play_3d(SoundClass::Movement, kDeathThumpPath, at);
 }
 
 // Ragdolls of players who left or are alive again, outlines of players who left (not in the
 // pass's `scratch_ids`).
-void clean_up_after_departures(RemotePlayers& remote, torvu::Scene& scene) {
-  const auto present = [&](PlayerId id) { return std::ranges::binary_search(remote.scratch_ids, id); };
+void clean_up_after_departures(RemoteFigures& figures, const RemotePlayers& remote, torvu::Scene& scene) {
+  const auto present = [&](PlayerId id) { return std::ranges::binary_search(figures.scratch_ids, id); };
   std::vector<PlayerId> gone;
-  for (const auto& [id, ragdoll] : remote.ragdolls) {
+  for (const auto& [id, ragdoll] : figures.ragdolls) {
     const auto record = remote.remote_players.find(id);
     if (!present(id) || (record != remote.remote_players.end() && record->second.is_alive)) gone.push_back(id);
   }
-  for (const PlayerId id : gone) despawn_ragdoll_of(scene, remote, id);
+  for (const PlayerId id : gone) despawn_ragdoll_of(scene, figures, id);
   // Their shells hung under the character model, which went with the player.
-  std::erase_if(remote.player_outlines, [&](const auto& entry) { return !present(entry.first); });
+  std::erase_if(figures.player_outlines, [&](const auto& entry) { return !present(entry.first); });
 }
 
 RagdollImpactPick::Part impact_part(ImpactBank bank) {
@@ -112,16 +112,16 @@ RagdollImpactPick::Part impact_part(ImpactBank bank) {
   return RagdollImpactPick::Part::Limb;
 }
 
-void run_ragdolls(RemotePlayers& remote, const RemoteCharacterFrame& f, torvu::Scene& scene, f32 dt) {
-  if (remote.ragdolls.empty()) return;
+void run_ragdolls(RemoteFigures& figures, const RemoteCharacterFrame& f, torvu::Scene& scene, f32 dt) {
+  if (figures.ragdolls.empty()) return;
   torvu::Graph& graph = scene.graph;
   std::vector<PlayerId> ids;
-  ids.reserve(remote.ragdolls.size());
-  for (const auto& [id, ragdoll] : remote.ragdolls) ids.push_back(id);
+  ids.reserve(figures.ragdolls.size());
+  for (const auto& [id, ragdoll] : figures.ragdolls) ids.push_back(id);
   std::ranges::sort(ids);
   std::vector<Ragdoll*> live;
   live.reserve(ids.size());
-  for (const PlayerId id : ids) live.push_back(&remote.ragdolls.at(id));
+  for (const PlayerId id : ids) live.push_back(&figures.ragdolls.at(id));
   std::vector<ragdoll::FrameResult> results;
   ragdoll::advance(graph, live, dt, results);
 
@@ -141,19 +141,19 @@ void run_ragdolls(RemotePlayers& remote, const RemoteCharacterFrame& f, torvu::S
         f.test_player.record(
             RagdollTravel{glm::distance(graph[r->limbs.front().body].base().global_position(), r->spawn_position)});
   for (std::size_t i = 0; i < ids.size(); ++i)
-    if (results[i].expired) despawn_ragdoll_of(scene, remote, ids[i]);
+    if (results[i].expired) despawn_ragdoll_of(scene, figures, ids[i]);
 }
 
 // The outline of a living player's character: built once per character, refreshed every frame.
-void outline_step(RemotePlayers& remote, const RemoteCharacterFrame& f, torvu::Graph& graph, PlayerId player, const game::CharacterInstance& c, bool is_red) {
-  auto it = remote.player_outlines.find(player);
+void outline_step(RemoteFigures& figures, const RemoteCharacterFrame& f, torvu::Graph& graph, PlayerId player, const game::CharacterInstance& c, bool is_red) {
+  auto it = figures.player_outlines.find(player);
   // A new character (a respawn the hand-over did not see) gets a new outline.
-  if (it != remote.player_outlines.end() && it->second.character_root != c.root) {
+  if (it != figures.player_outlines.end() && it->second.character_root != c.root) {
     player_outline::remove(graph, it->second);
-    remote.player_outlines.erase(it);
-    it = remote.player_outlines.end();
+    figures.player_outlines.erase(it);
+    it = figures.player_outlines.end();
   }
-  if (it == remote.player_outlines.end()) {
+  if (it == figures.player_outlines.end()) {
     if (c.root.is_none()) return;
     auto outline = player_outline::spawn(graph, c.root);
     if (!outline) {
@@ -162,7 +162,7 @@ void outline_step(RemotePlayers& remote, const RemoteCharacterFrame& f, torvu::G
       outline.emplace();
       outline->character_root = c.root;
     }
-    it = remote.player_outlines.emplace(player, std::move(*outline)).first;
+    it = figures.player_outlines.emplace(player, std::move(*outline)).first;
   }
   const player_outline::OutlineSettings settings{f.settings.ally_outline_enabled, f.settings.enemy_outline_enabled,
                                                  f.settings.ally_outline_color, f.settings.enemy_outline_color,
@@ -178,8 +178,8 @@ void stand_unanimated(torvu::Graph& graph, const game::CharacterInstance& c) {
       (**node).base_mut().set_enabled(false);
 }
 
-void step_living_player(RemotePlayers& remote, const RemoteCharacterFrame& f, torvu::Scene& scene, game::CharacterManager& manager,
-                        const proto::NetworkPlayer& p, f32 dt) {
+void step_living_player(RemoteFigures& figures, RemoteAnimations& animations, const RemoteCharacterFrame& f,
+                        torvu::Scene& scene, game::CharacterManager& manager, const proto::NetworkPlayer& p, f32 dt) {
   torvu::Graph& graph = scene.graph;
   const PlayerId id = p.id;
   glm::vec3 position = p.position;
@@ -191,7 +191,7 @@ void step_living_player(RemotePlayers& remote, const RemoteCharacterFrame& f, to
   }
   const auto [yaw, pitch] = aim_yaw_pitch(p.rotation);
 
-  RemoteAnimState& anim = remote.remote_anim_states
+  RemoteAnimState& anim = animations.remote_anim_states
                               .try_emplace(id, RemoteAnimState::make(p.velocity, p.is_alive, p.is_grounded))
                               .first->second;
   const bool was_grounded = debounce_grounded(anim.smoothed_grounded, anim.grounded_mismatch_accum, p.is_grounded, dt);
@@ -229,7 +229,7 @@ void step_living_player(RemotePlayers& remote, const RemoteCharacterFrame& f, to
   }
 
   const bool is_red = p.team == game::Team::Red;
-  if (f.debug_cylinders) remote_debug::update_cylinder(remote, graph, id, position, is_red, drawn);
+  if (f.debug_cylinders) remote_debug::update_cylinder(figures, graph, id, position, is_red, drawn);
 
   game::CharacterUpdate update;
   update.player_id = id;
@@ -259,8 +259,8 @@ void step_living_player(RemotePlayers& remote, const RemoteCharacterFrame& f, to
     return;
   }
   update_weapon_pullback(graph, *c, dt);
-  outline_step(remote, f, graph, id, *c, is_red);
-  if (f.debug_pose_gizmo) remote_debug::update_gizmo(remote, graph, id, position, p.rotation, *c);
+  outline_step(figures, f, graph, id, *c, is_red);
+  if (f.debug_pose_gizmo) remote_debug::update_gizmo(figures, graph, id, position, p.rotation, *c);
 }
 
 }  // namespace remote_characters_cpp
@@ -271,34 +271,36 @@ namespace proto = game::protocol;
 
 using namespace remote_characters_cpp;
 
-void update_remote_characters(RemotePlayers& remote, const RemoteCharacterFrame& f, torvu::Scene& scene, f32 dt) {
-  if (!remote.character_manager) return;
-  game::CharacterManager& manager = *remote.character_manager;
+void update_remote_characters(RemoteFigures& figures, RemoteAnimations& animations, RemoteEvents& events,
+                              const RemoteCharacterFrame& f, torvu::Scene& scene, f32 dt) {
+  if (f.characters == nullptr) return;
+  game::CharacterManager& manager = *f.characters;
+  const RemotePlayers& remote = f.remote;
   torvu::Graph& graph = scene.graph;
-  hand_over_deaths(remote, f, scene, manager);
+  hand_over_deaths(figures, events, f, scene, manager);
 
   // The players of the pass in id order, in the record's room.
-  std::vector<PlayerId>& ids = remote.scratch_ids;
+  std::vector<PlayerId>& ids = figures.scratch_ids;
   ids.clear();
   for (const auto& [id, p] : remote.remote_players) ids.push_back(id);
   // In id order, so that the logs and the scene's changes come out the same every run.
   std::ranges::sort(ids);
   manager.remove_stale_players(graph, ids);
-  clean_up_after_departures(remote, scene);
-  run_ragdolls(remote, f, scene, dt);
+  clean_up_after_departures(figures, remote, scene);
+  run_ragdolls(figures, f, scene, dt);
 
   for (const PlayerId id : ids) {
     const proto::NetworkPlayer& p = remote.remote_players.at(id);
     if (!p.is_alive) {
-      remote.remote_anim_states.erase(id);
-      remote_debug::remove_views(remote, graph, id);
+      animations.remote_anim_states.erase(id);
+      remote_debug::remove_views(figures, graph, id);
       continue;
     }
-    step_living_player(remote, f, scene, manager, p, dt);
+    step_living_player(figures, animations, f, scene, manager, p, dt);
   }
-  std::erase_if(remote.remote_anim_states,
+  std::erase_if(animations.remote_anim_states,
                 [&](const auto& entry) { return !remote.remote_players.contains(entry.first); });
-  remote_debug::remove_views_of_departed(remote, graph);
+  remote_debug::remove_views_of_departed(figures, remote, graph);
   if (f.presents_characters) blend_characters(graph, manager, dt);
 }
 

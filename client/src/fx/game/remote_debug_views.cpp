@@ -8,6 +8,7 @@
 #include "client/fx/remote_character.hpp"
 #include "client/showcase/showcase.hpp"
 #include "client/state/received/remote_players.hpp"
+#include "client/state/shown/remote_figures.hpp"
 #include "game/character/character_instance.hpp"
 #include "game/character/foot_ik.hpp"
 #include "game/log.hpp"
@@ -66,9 +67,9 @@ using namespace remote_debug_views_cpp;
 
 namespace remote_debug {
 
-void update_cylinder(RemotePlayers& remote, torvu::Graph& graph, PlayerId player, glm::vec3 position, bool is_red,
+void update_cylinder(RemoteFigures& figures, torvu::Graph& graph, PlayerId player, glm::vec3 position, bool is_red,
                      bool drawn) {
-  if (const auto it = remote.debug_cylinders.find(player); it != remote.debug_cylinders.end() && debug_node_present(graph, it->second)) {
+  if (const auto it = figures.debug_cylinders.find(player); it != figures.debug_cylinders.end() && debug_node_present(graph, it->second)) {
     // A drawn player's cylinder follows the render smoothing, which places it after this pass.
     torvu::Transform& t = graph[it->second].base_mut().local_transform_mut();
     if (!drawn && t.position().get() != position) t.set_position(position);
@@ -84,13 +85,13 @@ void update_cylinder(RemotePlayers& remote, torvu::Graph& graph, PlayerId player
                          .build());
   torvu::TransformBuilder at;
   at.with_local_position(position);
-  remote.debug_cylinders[player] =
+  figures.debug_cylinders[player] =
       torvu::MeshBuilder(torvu::BaseBuilder().with_name("DebugPlayerCylinder").with_local_transform(at.build()))
           .with_surfaces(std::move(surfaces))
           .build(graph);
 }
 
-void update_gizmo(RemotePlayers& remote, torvu::Graph& graph, PlayerId player, glm::vec3 p, glm::quat rotation,
+void update_gizmo(RemoteFigures& figures, torvu::Graph& graph, PlayerId player, glm::vec3 p, glm::quat rotation,
                   const game::CharacterInstance& c) {
   const glm::vec3 f = aim_direction(rotation);
   const f32 a = std::atan2(f.x, f.z);
@@ -104,7 +105,7 @@ void update_gizmo(RemotePlayers& remote, torvu::Graph& graph, PlayerId player, g
     h = wrap_pi(bone_yaw(chain->hips) - chain->hips_rest_heading);
     chest = wrap_pi(bone_yaw(chain->spine_003) - chain->chest_rest_heading);
     const f32 twist = wrap_180((chest - h) * kDegreesPerRadian);
-    f32& logged = remote.pose_twist_log.try_emplace(player, std::numeric_limits<f32>::quiet_NaN()).first->second;
+    f32& logged = figures.pose_twist_log.try_emplace(player, std::numeric_limits<f32>::quiet_NaN()).first->second;
     if (!(std::abs(twist - logged) < 2.0f)) {
       logged = twist;
       VLOG_INFO(kRemoteDebugTarget, "POSE_TWIST id={} hips_yaw={:+.1f} chest_yaw={:+.1f} twist={:+.1f}deg (body_yaw={:+.1f})",
@@ -124,7 +125,7 @@ void update_gizmo(RemotePlayers& remote, torvu::Graph& graph, PlayerId player, g
     const f32 yaw_error = wrap_180((gun_yaw - a) * kDegreesPerRadian);
     const f32 gun_pitch = std::asin(-std::clamp(d.y, -1.0f, 1.0f)) * kDegreesPerRadian;
     const f32 aim_pitch = std::asin(-std::clamp(f.y, -1.0f, 1.0f)) * kDegreesPerRadian;
-    f32& logged = remote.pose_gun_log.try_emplace(player, std::numeric_limits<f32>::quiet_NaN()).first->second;
+    f32& logged = figures.pose_gun_log.try_emplace(player, std::numeric_limits<f32>::quiet_NaN()).first->second;
     if (!(std::abs(yaw_error - logged) < 1.0f)) {
       logged = yaw_error;
       VLOG_INFO(kRemoteDebugTarget,
@@ -135,12 +136,12 @@ void update_gizmo(RemotePlayers& remote, torvu::Graph& graph, PlayerId player, g
     }
   }
 
-  auto arrows = remote.pose_gizmos.find(player);
-  if (arrows == remote.pose_gizmos.end()) {
+  auto arrows = figures.pose_gizmos.find(player);
+  if (arrows == figures.pose_gizmos.end()) {
     std::array<NodeHandle, 4> made;
     for (std::size_t i = 0; i < 4; ++i)
       made[i] = spawn_pose_arrow(graph, kPoseArrows[i].color, kPoseArrows[i].length, kPoseArrows[i].thickness);
-    arrows = remote.pose_gizmos.emplace(player, made).first;
+    arrows = figures.pose_gizmos.emplace(player, made).first;
   }
   const glm::vec3 chest_point = p + glm::vec3(0.0f, 1.4f, 0.0f), hip_point = p + glm::vec3(0.0f, 1.0f, 0.0f);
   place_arrow(graph, arrows->second[0], chest_point, f);
@@ -152,24 +153,24 @@ void update_gizmo(RemotePlayers& remote, torvu::Graph& graph, PlayerId player, g
     place_arrow(graph, arrows->second[3], chest_point, f);
 }
 
-void remove_views(RemotePlayers& remote, torvu::Graph& graph, PlayerId player) {
-  if (const auto it = remote.debug_cylinders.find(player); it != remote.debug_cylinders.end()) {
+void remove_views(RemoteFigures& figures, torvu::Graph& graph, PlayerId player) {
+  if (const auto it = figures.debug_cylinders.find(player); it != figures.debug_cylinders.end()) {
     remove_debug_node(graph, it->second);
-    remote.debug_cylinders.erase(it);
+    figures.debug_cylinders.erase(it);
   }
-  if (const auto it = remote.pose_gizmos.find(player); it != remote.pose_gizmos.end()) {
+  if (const auto it = figures.pose_gizmos.find(player); it != figures.pose_gizmos.end()) {
     for (const NodeHandle arrow : it->second) remove_debug_node(graph, arrow);
-    remote.pose_gizmos.erase(it);
+    figures.pose_gizmos.erase(it);
   }
 }
 
-void remove_views_of_departed(RemotePlayers& remote, torvu::Graph& graph) {
+void remove_views_of_departed(RemoteFigures& figures, const RemotePlayers& remote, torvu::Graph& graph) {
   std::vector<PlayerId> gone;
-  for (const auto& [id, node] : remote.debug_cylinders)
+  for (const auto& [id, node] : figures.debug_cylinders)
     if (!remote.remote_players.contains(id)) gone.push_back(id);
-  for (const auto& [id, nodes] : remote.pose_gizmos)
+  for (const auto& [id, nodes] : figures.pose_gizmos)
     if (!remote.remote_players.contains(id)) gone.push_back(id);
-  for (const PlayerId id : gone) remove_views(remote, graph, id);
+  for (const PlayerId id : gone) remove_views(figures, graph, id);
 }
 
 }  // namespace remote_debug

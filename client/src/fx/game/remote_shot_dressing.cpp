@@ -122,18 +122,18 @@ void schedule_report(const RemoteShotFrame& frame, torvu::Scene& scene, const to
 using RemoteShot = std::tuple<PlayerId, u8, u32, f32, glm::vec3, glm::vec3, u8>;
 
 // The shot's kick in the watched shooter's first-person hands, when it is the followed player's.
-std::optional<ShotInHand> dress_remote_shot(RemotePlayers& remote, const RemoteShotFrame& frame,
+std::optional<ShotInHand> dress_remote_shot(RemoteFigures& figures, const RemoteShotFrame& frame,
                                             torvu::Scene& scene, const torvu::ResourceManager& resources,
                                             const RemoteShot& shot, glm::vec3 listener) {
   const auto& [shooter, weapon_id, seed, spread, origin, direction, hand] = shot;
   torvu::Graph& graph = scene.graph;
   if (!finite(origin) || !finite(direction)) {
-    if (const auto held = remote.remote_shot_warnings.pass(0, frame.clock()))
+    if (const auto held = figures.remote_shot_warnings.pass(0, frame.clock()))
       VLOG_WARN(kRemoteShotsTarget, "WeaponFired: non-finite shot from shooter {}{}", shooter.value,
                 held_back_note(*held));
     return std::nullopt;
   }
-  game::CharacterInstance* character = remote.character_manager ? remote.character_manager->find(shooter) : nullptr;
+  game::CharacterInstance* character = frame.characters ? frame.characters->find(shooter) : nullptr;
   NodeHandle muzzle, hand_bone;
   if (character != nullptr) {
     const bool off = hand == 1;
@@ -204,16 +204,16 @@ std::optional<ShotInHand> dress_remote_shot(RemotePlayers& remote, const RemoteS
 
 }  // namespace remote_shot_dressing_cpp
 
-std::vector<ShotInHand> dress_remote_shots(RemotePlayers& remote, const RemoteShotFrame& frame,
+std::vector<ShotInHand> dress_remote_shots(RemoteEvents& events, RemoteFigures& figures, const RemoteShotFrame& frame,
                                            torvu::Scene& scene, const torvu::ResourceManager& resources) {
   using namespace remote_shot_dressing_cpp;
   std::vector<ShotInHand> kicks;
-  if (remote.pending_remote_shots.empty()) return kicks;
+  if (events.pending_remote_shots.empty()) return kicks;
   std::vector<RemoteShot> shots;
-  shots.swap(remote.pending_remote_shots);
+  shots.swap(events.pending_remote_shots);
   const glm::vec3 listener = listener_position(scene.graph);
   for (const RemoteShot& shot : shots)
-    if (auto kick = dress_remote_shot(remote, frame, scene, resources, shot, listener))
+    if (auto kick = dress_remote_shot(figures, frame, scene, resources, shot, listener))
       kicks.push_back(*kick);
   return kicks;
 }

@@ -4,6 +4,7 @@
 
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/received/remote_players.hpp"
+#include "client/state/shown/remote_samples.hpp"
 #include "game/player.hpp"
 #include "torvu-core/decimal_text.hpp"
 
@@ -31,9 +32,9 @@ std::string screenshot_state_text(const ScreenshotState& state) {
       state.frame_count, state.elapsed_time, screenshot_state_cpp::world_pos_text(s.position), s.yaw, s.pitch,
       torvu::decimal_text::positional(s.health.get()), state.remote.remote_players.size(), state.map.spawns_red.size(),
       state.map.spawns_blue.size());
-  if (!state.remote.scratch_remote_samples.empty()) {
+  if (!state.samples.scratch_remote_samples.empty()) {
     const auto& [id, position, animation, at, body_yaw, aim_pitch, aim_yaw, crouch] =
-        state.remote.scratch_remote_samples.front();
+        state.samples.scratch_remote_samples.front();
     text += fmt::format("RemotePose: id={} body_yaw_deg={:.1f} aim_yaw_deg={:.1f} aim_pitch_rad={:.2f} crouch={}\n",
                         id.value, body_yaw, aim_yaw, aim_pitch, crouch);
   }

@@ -8,6 +8,7 @@
 #include "client/state/match/player_tallies.hpp"
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
+#include "client/state/shown/remote_animations.hpp"
 
 namespace varlen::client {
 
@@ -37,7 +38,7 @@ void forget_oldest(Keyed& keyed, const RemotePlayers& remote, game::PlayerId me)
 }  // namespace
 
 void forget_departed_players(PeerRoster& roster, PlayerTallies& tallies, RemoteInterpState& interp, LocalInventory& local_inventory,
-                             RemotePlayers& remote, game::PlayerId me) {
+                             RemoteAnimations& animations, const RemotePlayers& remote, game::PlayerId me) {
   forget_oldest(roster.name_cache, remote, me);
   forget_oldest(roster.peer_client_ids, remote, me);
   forget_oldest(roster.announced_joins, remote, me);
@@ -51,7 +52,7 @@ void forget_departed_players(PeerRoster& roster, PlayerTallies& tallies, RemoteI
   forget_oldest(tallies.peer_careers, remote, me);
   forget_oldest(interp.remote_player_last_tick, remote, me);
   forget_oldest(interp.interp_tracks, remote, me);
-  forget_oldest(remote.remote_anim_states, remote, me);
+  forget_oldest(animations.remote_anim_states, remote, me);
   forget_oldest(local_inventory.last_inventory_ticks, remote, me);
 }
 

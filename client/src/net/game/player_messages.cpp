@@ -18,9 +18,11 @@
 #include "client/state/match/player_tallies.hpp"
 #include "client/state/player_controller.hpp"
 #include "client/state/queues/net_sound_cues.hpp"
+#include "client/state/queues/remote_events.hpp"
 #include "client/state/received/ground_weapons.hpp"
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
+#include "client/state/shown/remote_animations.hpp"
 #include "client/state/run/scenario_harness.hpp"
 #include "client/state/run/scenario_link.hpp"
 #include "client/state/shown/effects_state.hpp"
@@ -69,13 +71,13 @@ void spawn_reset_local_player(PlayerController& player, LocalInventory& local_in
   local_inventory.respawn_redraw_pending = weapons.current_slot == game::WeaponSlot::Knife;
 }
 
-void queue_remote_ragdoll(RemotePlayers& remote, PlayerId id, glm::vec3 direction, f32 strength) {
+void queue_remote_ragdoll(RemoteEvents& events, RemotePlayers& remote, PlayerId id, glm::vec3 direction, f32 strength) {
   auto record = remote.remote_players.find(id);
   if (record == remote.remote_players.end()) return;
   proto::NetworkPlayer& p = record->second;
   const f32 heading = heading_from_rotation(p.rotation);
   p.is_alive = false;
-  remote.pending_ragdolls.emplace_back(id, p.position, heading, direction, strength, p.velocity);
+  events.pending_ragdolls.emplace_back(id, p.position, heading, direction, strength, p.velocity);
 }
 
 namespace game_net_player_detail {
@@ -264,7 +266,7 @@ void handle_player_hit(PlayerTallies& tallies, MatchNotices& notices, NetSoundCu
 }
 
 std::optional<DeathCameraStart> handle_player_died(
-    PeerRoster& roster, RemotePlayers& remote, MatchNotices& notices, PlayerTallies& tallies,
+    PeerRoster& roster, RemotePlayers& remote, RemoteEvents& events, MatchNotices& notices, PlayerTallies& tallies,
     PlayerController& player, ScreenFlashes& flashes, ServerCorrection& correction, NetSoundCues& sound_cues,
     ScenarioHarness& harness, const ConnectionState& connection, const std::string& local_name, u64 game_tick,
     const join::ServerWarningGate& warn, const server_msg::PlayerDied& m) {
@@ -305,11 +307,11 @@ std::optional<DeathCameraStart> handle_player_died(
     death = DeathCameraStart{s.eye_position(), s.yaw, s.pitch, kLocalDeathCamSeconds};
     correction.pending_spectator_mode = SpectatorMode::DeathCam;
   } else {
-    queue_remote_ragdoll(remote, victim, m.impulse_direction, m.impulse);
+    queue_remote_ragdoll(events, remote, victim, m.impulse_direction, m.impulse);
   }
   // A victim the client does not know has no place to thump at.
   if (std::holds_alternative<proto::KillType::PlayerCollision>(m.kill_type.value) && victim_position)
-    remote.pending_collision_thumps.push_back(*victim_position + glm::vec3(0.0f, 0.9f, 0.0f));
+    events.pending_collision_thumps.push_back(*victim_position + glm::vec3(0.0f, 0.9f, 0.0f));
 
   const std::string victim_name = match_events::shown_name(players, victim);
   if (m.killer_id && match_events::is_local(connection, *m.killer_id)) {
@@ -334,7 +336,7 @@ std::optional<DeathCameraStart> handle_player_died(
   return death;
 }
 
-void handle_player_respawned(PeerRoster& roster, RemoteInterpState& interp, RemotePlayers& remote, PlayerController& player,
+void handle_player_respawned(PeerRoster& roster, RemoteInterpState& interp, RemoteAnimations& animations, PlayerController& player,
                              LocalInventory& local_inventory, ServerCorrection& correction,
                              const ConnectionState& connection, const join::ServerWarningGate& warn,
                              const server_msg::PlayerRespawned& m) {
@@ -344,7 +346,7 @@ void handle_player_respawned(PeerRoster& roster, RemoteInterpState& interp, Remo
     return;
   if (!match_events::is_local(connection, id)) {
     interp.interp_tracks.erase(id);
-    remote.remote_anim_states.erase(id);
+    animations.remote_anim_states.erase(id);
     return;
   }
   if (player.state.is_alive) return;
@@ -356,13 +358,13 @@ void handle_player_respawned(PeerRoster& roster, RemoteInterpState& interp, Remo
   VLOG_SERVER_INFO(warn, 0, kPlayerTarget, "Respawned!");
 }
 
-void handle_shot_fired(RemotePlayers& remote, BotState& bots, const ConnectionState& connection,
+void handle_shot_fired(RemoteEvents& events, BotState& bots, const ConnectionState& connection,
                        const ScenarioHarness& harness, u64 game_tick, bool has_scene,
                        const server_msg::ShotFired& m) {
   if (match_events::is_local(connection, m.player_id)) return;
   VLOG_DEBUG(kPlayerTarget, "Remote player {} fired weapon {}", m.player_id.value, m.weapon_id);
   if (has_scene)
-    remote.pending_remote_shots.emplace_back(m.player_id, m.weapon_id, m.shot_seed, m.spread, m.origin, m.direction,
+    events.pending_remote_shots.emplace_back(m.player_id, m.weapon_id, m.shot_seed, m.spread, m.origin, m.direction,
                                       m.hand);
   if (match_events::is_bot_client(harness))
     bots.bot_recent_sounds.emplace_back(m.player_id, bot::SoundEventKind::Gunshot, m.origin,

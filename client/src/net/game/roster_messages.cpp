@@ -28,6 +28,7 @@
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
+#include "client/state/shown/remote_animations.hpp"
 #include "client/state/run/scenario_harness.hpp"
 #include "client/state/run/scenario_link.hpp"
 #include "game/log.hpp"
@@ -69,7 +70,7 @@ game::log::LogGate& server_lines(const ServerWarningGate& gate) {
 
 void reset_match_tracking(const MatchTracking& tracking) {
   tracking.interp = {};
-  tracking.remote.remote_anim_states.clear();
+  tracking.animations.remote_anim_states.clear();
   tracking.tallies.my_last_snapshot_tick = 0;
   tracking.roster.last_life_event_ticks.clear();
   tracking.roster.peer_money.clear();

@@ -17,10 +17,12 @@
 #include "client/state/match/match_notices.hpp"
 #include "client/state/match/match_status.hpp"
 #include "client/state/match/player_tallies.hpp"
+#include "client/state/queues/remote_events.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/peer_text.hpp"
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
+#include "client/state/shown/remote_animations.hpp"
 #include "client/state/run/scenario_harness.hpp"
 #include "client/state/run/scenario_link.hpp"
 #include "client/state/shown/effects_state.hpp"
@@ -40,10 +42,10 @@ constexpr std::string_view kRoundTarget = "client::game_net_round";
 constexpr f32 kBonusBannerSeconds = 8.0f;
 
 // The effects queued for the round that ended (its sounds are the frame's to drop).
-void clear_round_queues(EffectsState& effects, RemotePlayers& remote, BotState& bots, GrenadeState& grenade) {
+void clear_round_queues(EffectsState& effects, RemoteEvents& events, BotState& bots, GrenadeState& grenade) {
   effects.pending_muzzle_flash.reset();
   effects.pending_tracers.clear();
-  remote.pending_remote_shots.clear();
+  events.pending_remote_shots.clear();
   bots.bot_recent_sounds.clear();
   effects.pending_impact_particles.clear();
   effects.pending_blood_vfx.clear();
@@ -149,7 +151,8 @@ void handle_match_state_update(MatchStatus& match, MatchNotices& notices, Scenar
 }
 
 void handle_round_start(MatchStatus& match, MatchNotices& notices, PlayerTallies& tallies,
-                        RemoteInterpState& interp, RemotePlayers& remote, const Spectating& spectating,
+                        RemoteInterpState& interp, const RemotePlayers& remote, RemoteEvents& events,
+                        RemoteAnimations& animations, const Spectating& spectating,
                         ScenarioHarness& harness, ServerCorrection& correction, PlayerController& player,
                         LocalInventory& local_inventory, EffectsState& effects, BotState& bots,
                         GrenadeState& grenade, const ConnectionState& connection,
@@ -176,8 +179,8 @@ void handle_round_start(MatchStatus& match, MatchNotices& notices, PlayerTallies
   notices.round_summary_visible = false;
   notices.match_stat_rows.clear();
   effects.pending_clear_round_visuals = true;
-  clear_round_queues(effects, remote, bots, grenade);
-  remote.pending_clear_ragdolls = true;
+  clear_round_queues(effects, events, bots, grenade);
+  events.pending_clear_ragdolls = true;
   // Every frame predicted before the reset answers from the old places and health.
   reset_prediction(correction);
 
@@ -187,7 +190,7 @@ void handle_round_start(MatchStatus& match, MatchNotices& notices, PlayerTallies
   }
   for (const auto& [id, position, yaw] : m.spawns) {
     interp.interp_tracks.erase(id);
-    remote.remote_anim_states.erase(id);
+    animations.remote_anim_states.erase(id);
     if (connection.my_player_id != id) continue;
     // The boundary check dropped a spawn with a non-finite position or yaw.
     player_messages::spawn_reset_local_player(player, local_inventory, position, yaw);

@@ -23,11 +23,13 @@
 #include "client/state/match/player_tallies.hpp"
 #include "client/state/player_controller.hpp"
 #include "client/state/queues/net_sound_cues.hpp"
+#include "client/state/queues/remote_events.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/ground_weapons.hpp"
 #include "client/state/received/local_senses.hpp"
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
+#include "client/state/shown/remote_animations.hpp"
 #include "client/state/received/server_rotation.hpp"
 #include "client/state/run/scenario_harness.hpp"
 #include "client/state/run/scenario_link.hpp"
@@ -227,7 +229,8 @@ std::optional<DeathCameraStart> apply_local_player(PlayerTallies& tallies, PeerR
   return death;
 }
 
-void apply_remote_player(RemoteInterpState& interp, RemotePlayers& remote, PeerRoster& roster,
+void apply_remote_player(RemoteInterpState& interp, RemotePlayers& remote, RemoteEvents& events,
+                         RemoteAnimations& animations, PeerRoster& roster,
                          const game::PlayerState& local_state, const join::ServerWarningGate& warn,
                          proto::NetworkPlayer&& p, u64 tick) {
   const PlayerId id = p.id;
@@ -258,11 +261,11 @@ void apply_remote_player(RemoteInterpState& interp, RemotePlayers& remote, PeerR
         warn, ServerWarning::RemoteDeath, kTarget,
         "Recovered missed PlayerDied for remote {} via GameState (synthesized ragdoll, impulse={:.0f})",
         id.value, strength);
-    player_messages::queue_remote_ragdoll(remote, id, direction, strength);
+    player_messages::queue_remote_ragdoll(events, remote, id, direction, strength);
   } else if (!was_alive && alive) {
     // Interpolation starts afresh from the next snapshot.
     interp.interp_tracks.erase(id);
-    remote.remote_anim_states.erase(id);
+    animations.remote_anim_states.erase(id);
   }
 }
 
@@ -310,7 +313,8 @@ std::string_view animation_state_name(game::AnimationState state) {
 using namespace game_net_gamestate_detail;
 
 std::optional<DeathCameraStart> handle_game_state(
-    RemoteInterpState& interp, RemotePlayers& remote, GroundWeapons& ground, GrenadeState& grenade,
+    RemoteInterpState& interp, RemotePlayers& remote, RemoteEvents& events, RemoteAnimations& animations,
+    GroundWeapons& ground, GrenadeState& grenade,
     BombTracking& bomb, MapScene& map_scene, ConnectionState& connection, PeerRoster& roster,
     PlayerTallies& tallies, PlayerController& player, LocalInventory& local_inventory, ServerCorrection& correction,
     const Spectating& spectating, EffectsState& effects, NetSoundCues& sound_cues, LocalSenses& senses,
@@ -373,7 +377,7 @@ std::optional<DeathCameraStart> handle_game_state(
                                          senses, harness, warn, p, tick))
         death = died;
     } else
-      apply_remote_player(interp, remote, roster, player.state, warn, std::move(p), tick);
+      apply_remote_player(interp, remote, events, animations, roster, player.state, warn, std::move(p), tick);
   }
   if (!old)
     remove_departed(remote, interp, roster, harness, {connection, remote, roster, local_name, player.state},
@@ -422,7 +426,8 @@ void update_snapshot_jitter(RemoteInterpState& interp, ConnectionState& connecti
   }
 }
 
-void advance_remote_interpolation(RemoteInterpState& interp, RemotePlayers& remote, ConnectionState& connection,
+void advance_remote_interpolation(RemoteInterpState& interp, RemotePlayers& remote, RemoteAnimations& animations,
+                                  ConnectionState& connection,
                                   Instant now, bool frame_update, bool trace) {
   if (!interp.last_snapshot_recv) return;
   const f64 value = advance_render_clock(interp.smoothed_render_clock, *interp.last_snapshot_recv, now);
@@ -443,8 +448,8 @@ void advance_remote_interpolation(RemoteInterpState& interp, RemotePlayers& remo
     if (trace)
       VLOG_INFO(kInterpTarget, "[INTERP] pid={} render_tick={:.2f} pose_tick={} pos=({:.3f},{:.3f},{:.3f})",
                 id.value, value, pose.server_tick, pose.position.x, pose.position.y, pose.position.z);
-    if (!remote.remote_anim_states.contains(id))
-      remote.remote_anim_states.emplace(id, RemoteAnimState::make(p.velocity, p.is_alive, p.is_grounded));
+    if (!animations.remote_anim_states.contains(id))
+      animations.remote_anim_states.emplace(id, RemoteAnimState::make(p.velocity, p.is_alive, p.is_grounded));
   }
   if (!frame_update) return;
   std::erase_if(interp.interp_tracks,
@@ -456,7 +461,7 @@ void advance_remote_interpolation(RemoteInterpState& interp, RemotePlayers& remo
 // animation changed most in the window (the lowest id of a tie) with a count of the rest, whose
 // window counts start again. A line for every remote would be a line a second for each player a
 // server lists, 255 in a full match.
-void log_netdiag_lines(const RemoteInterpState& interp, RemotePlayers& remote,
+void log_netdiag_lines(const RemoteInterpState& interp, RemoteAnimations& animations, const RemotePlayers& remote,
                        const ConnectionState& connection, bool presents_characters) {
   using namespace game_net_gamestate_detail;
   // A host's bot receives over the loopback from its own host: its jitter is the host's to see.
@@ -466,7 +471,7 @@ void log_netdiag_lines(const RemoteInterpState& interp, RemotePlayers& remote,
               interp.latest_server_tick);
   std::optional<std::pair<PlayerId, RemoteAnimState>> busiest;
   u64 transitions = 0;
-  for (auto& [id, anim] : remote.remote_anim_states) {
+  for (auto& [id, anim] : animations.remote_anim_states) {
     transitions += anim.transitions_this_window;
     if (!busiest || anim.transitions_this_window > busiest->second.transitions_this_window ||
         (anim.transitions_this_window == busiest->second.transitions_this_window &&
@@ -484,7 +489,7 @@ void log_netdiag_lines(const RemoteInterpState& interp, RemotePlayers& remote,
     const std::string name = record != remote.remote_players.end()
                                  ? shown_text(record->second.name, message_bounds::kMaxNameChars)
                                  : "?";
-    const usize others = remote.remote_anim_states.size() - 1;
+    const usize others = animations.remote_anim_states.size() - 1;
     const std::string rest =
         others == 0 ? std::string()
                     : fmt::format(" (of {} remotes; {} transitions in all)", others + 1, transitions);

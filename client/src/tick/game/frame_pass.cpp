@@ -314,11 +314,12 @@ void update_area_overlay(AreaDisplay& shown, const MapScene& map, const Rgba& c,
 
 // ---- Cameras ----
 
-void update_character_visibility(const Spectating& spectating, const RemotePlayers& remote, torvu::Graph& graph) {
-  if (!remote.character_manager) return;
+void update_character_visibility(const Spectating& spectating, const game::CharacterManager* characters,
+                                 torvu::Graph& graph) {
+  if (characters == nullptr) return;
   const std::optional<game::PlayerId> hidden =
       spectating.spectator_mode == SpectatorMode::FollowPlayer ? spectating.spectated_player_id : std::nullopt;
-  for (const auto& [id, character] : remote.character_manager->characters()) {
+  for (const auto& [id, character] : characters->characters()) {
     auto node = graph.try_get_node_mut(character.root);
     if (!node) continue;
     const bool visible = hidden != id;

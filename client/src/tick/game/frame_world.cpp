@@ -16,7 +16,6 @@
 #include "client/state/local/grenade_state.hpp"
 #include "client/state/queues/tick_sound_cues.hpp"
 #include "client/state/received/ground_weapons.hpp"
-#include "client/state/received/remote_players.hpp"
 #include "client/state/received/server_rotation.hpp"
 #include "client/state/run/scenario_link.hpp"
 #include "client/state/scene_nodes.hpp"
@@ -179,7 +178,7 @@ bool refuse_once(GroundGunRefusals& refusals, u32 id) {
 
 // ---- Grenades ----
 
-void update_grenades(GrenadeState& grenades, TickSoundCues& cues, const RemotePlayers& remote, glm::vec3 sun_dir,
+void update_grenades(GrenadeState& grenades, TickSoundCues& cues, const game::CharacterManager* characters, glm::vec3 sun_dir,
                      torvu::Scene& scene, game::f32 dt, bool place_received) {
   using namespace frame_world_cpp;
   torvu::Graph& graph = scene.graph;
@@ -199,8 +198,8 @@ void update_grenades(GrenadeState& grenades, TickSoundCues& cues, const RemotePl
       remove_if_live(graph, g.shadow_handle);
       return;
     }
-    if (!live(graph, g.shadow_handle) && remote.character_manager)
-      g.shadow_handle = make_blob_shadow(graph, remote.character_manager->assets().soft_shadow_shader);
+    if (!live(graph, g.shadow_handle) && characters != nullptr)
+      g.shadow_handle = make_blob_shadow(graph, characters->assets().soft_shadow_shader);
     update_grenade_blob_shadow(scene, g.shadow_handle, g.physics.position, sun_dir);
   };
   for (usize i = 0; i < grenades.grenades.size(); ++i) {
@@ -409,14 +408,14 @@ ViewCone view_cone_of(const torvu::Graph& graph, torvu::Handle<torvu::Node> came
   return {lens->base.global_position(), glm::normalize(forward), std::cos(half)};
 }
 
-void update_mover_detail(RemotePlayers& remote, const GrenadeState& grenades, const GroundWeapons& ground,
+void update_mover_detail(game::CharacterManager* characters, const GrenadeState& grenades, const GroundWeapons& ground,
                          glm::vec3 eye, torvu::Graph& graph, const ViewCone& view) {
   using namespace frame_world_cpp;
   constexpr f32 kEverywhere = std::numeric_limits<f32>::infinity();
   // Each list on its own: a crowd of grenades leaves the characters as they are.
   const auto reach = [](usize count, f32 crowded) { return count > kCrowdedMovers ? crowded : kEverywhere; };
   // A weapon on the ground casts no shadow at any distance.
-  if (game::CharacterManager* characters = remote.character_manager.get()) {
+  if (characters != nullptr) {
     const bool crowded = characters->characters().size() > kCrowdedMovers;
     // The firearms and knives far characters hold batch as a crowd's ground weapons do (a held
     // grenade or bomb is a box of its own).

@@ -18,6 +18,8 @@
 #include "client/state/queues/tick_sound_cues.hpp"
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
+#include "client/state/shown/remote_animations.hpp"
+#include "client/state/shown/remote_samples.hpp"
 #include "client/state/shown/audio_state.hpp"
 #include "client/tick/game/held_bindings.hpp"
 #include "client/tick/tick_clock.hpp"
@@ -86,13 +88,13 @@ std::optional<proto::SpectatorView> spectator_view(const Spectating& spectating)
 }  // namespace local_tick_cpp
 
 // Measurements a test client reports before its input is produced.
-void report_measurements(ScenarioLink runner, const RemotePlayers& remote, const game::PlayerState& s,
+void report_measurements(ScenarioLink runner, const RemoteSamples& samples, const game::PlayerState& s,
                          const game::WeaponInventory& weapons, const LocalPrediction& prediction) {
   using namespace local_tick_cpp;
   const glm::vec3 v = s.velocity.vec();
   runner.record(SpeedSample{std::sqrt(v.x * v.x + v.z * v.z)});
   runner.record(PositionSample{s.position.vec()});
-  for (const RemoteSample& sample : remote.scratch_remote_samples) {
+  for (const RemoteSample& sample : samples.scratch_remote_samples) {
     const auto& [id, p, state, time, body_yaw, aim_pitch, aim_yaw, crouching] = sample;
     runner.record(
         PoseObserved{id, glm::vec3(p[0], p[1], p[2]), state, time, body_yaw, aim_pitch, aim_yaw, crouching});
@@ -104,10 +106,11 @@ void report_measurements(ScenarioLink runner, const RemotePlayers& remote, const
 
 // The rendered position and its instant where the interpolation has one, the character's aim,
 // facing and stance where it is drawn.
-void sample_remotes(RemotePlayers& remote, const RemoteInterpState& interp, bool sampling) {
+void sample_remotes(RemoteSamples& samples, const RemotePlayers& remote, const RemoteInterpState& interp,
+                    const RemoteAnimations& animations, const game::CharacterManager* characters, bool sampling) {
   using namespace local_tick_cpp;
   constexpr f32 kDegreesPerRadian = 57.29578f;
-  remote.scratch_remote_samples.clear();
+  samples.scratch_remote_samples.clear();
   if (!sampling) return;
   for (const auto& [id, player] : remote.remote_players) {
     Point3 position{player.position.x, player.position.y, player.position.z};
@@ -117,19 +120,19 @@ void sample_remotes(RemotePlayers& remote, const RemoteInterpState& interp, bool
       time = at;
       position = Point3{p.x, p.y, p.z};
     }
-    const auto anim = remote.remote_anim_states.find(id);
+    const auto anim = animations.remote_anim_states.find(id);
     const game::AnimationState state =
-        anim != remote.remote_anim_states.end() ? anim->second.last_state : game::AnimationState::Idle;
+        anim != animations.remote_anim_states.end() ? anim->second.last_state : game::AnimationState::Idle;
     f32 body_yaw = 0.0f, aim_pitch = 0.0f, aim_yaw = 0.0f;
     bool crouching = false;
-    if (remote.character_manager)
-      if (const game::CharacterInstance* character = remote.character_manager->find(id)) {
+    if (characters != nullptr)
+      if (const game::CharacterInstance* character = characters->find(id)) {
         aim_pitch = character->aim_pitch;
         aim_yaw = character->aim_yaw * kDegreesPerRadian;
         body_yaw = character->body_yaw * kDegreesPerRadian;
         crouching = character->is_crouching;
       }
-    remote.scratch_remote_samples.emplace_back(id, position, state, time, body_yaw, aim_pitch, aim_yaw, crouching);
+    samples.scratch_remote_samples.emplace_back(id, position, state, time, body_yaw, aim_pitch, aim_yaw, crouching);
   }
 }
 

@@ -11,9 +11,9 @@
 namespace varlen::client::remote_char_test {
 namespace nameplates {
 
-torvu::Color baked_colour(RemoteCharScene& s, game::u32 id) { return s.g.remote.nameplate_baked_keys.at(PlayerId(id)).second; }
+torvu::Color baked_colour(RemoteCharScene& s, game::u32 id) { return s.g.figures.nameplate_baked_keys.at(PlayerId(id)).second; }
 const torvu::Sprite& sprite(RemoteCharScene& s, game::u32 id) {
-  return *s.graph().try_get_as<torvu::Sprite>(s.g.remote.nameplate_sprites.at(PlayerId(id)));
+  return *s.graph().try_get_as<torvu::Sprite>(s.g.figures.nameplate_sprites.at(PlayerId(id)));
 }
 
 TEST(Nameplates, ACompetitiveTeamIsNumberedInIdOrderWithTheLocalPlayer) {
@@ -26,7 +26,7 @@ TEST(Nameplates, ACompetitiveTeamIsNumberedInIdOrderWithTheLocalPlayer) {
   EXPECT_EQ(baked_colour(s, 3), nameplate::kPalette[0]);
   EXPECT_EQ(baked_colour(s, 9), nameplate::kPalette[2]) << "5, the local player, took palette 1";
   EXPECT_EQ(baked_colour(s, 13), nameplate::kPalette[0]) << "the sixth of the team";
-  EXPECT_FALSE(s.g.remote.nameplate_sprites.contains(PlayerId(4))) << "no plates for opponents";
+  EXPECT_FALSE(s.g.figures.nameplate_sprites.contains(PlayerId(4))) << "no plates for opponents";
   EXPECT_EQ(sprite(s, 3).color.get(), (torvu::Color{255, 255, 255, 255}));
   EXPECT_EQ(sprite(s, 3).size.get(), 0.6f);
   EXPECT_EQ(sprite(s, 3).base.name().as_str(), "Nameplate");
@@ -37,7 +37,7 @@ TEST(Nameplates, ACompetitiveTeamIsNumberedInIdOrderWithTheLocalPlayer) {
   // A spectator numbers Red then Blue and sees everyone's plate.
   s.g.roster.local_team = game::Team::Spectator;
   s.frame();
-  EXPECT_TRUE(s.g.remote.nameplate_sprites.contains(PlayerId(4)));
+  EXPECT_TRUE(s.g.figures.nameplate_sprites.contains(PlayerId(4)));
   EXPECT_EQ(baked_colour(s, 4), nameplate::kPalette[0]);
   EXPECT_EQ(baked_colour(s, 9), nameplate::kPalette[1]) << "the local player no longer numbered with Red";
 }
@@ -58,25 +58,25 @@ TEST(Nameplates, CasualPlatesFadeWithDistanceAndLeaveWithTheirPlayer) {
   EXPECT_EQ(baked_colour(s, 5), nameplate::kBlueTeamColour);
 
   // Moving nearer keeps the sprite and only writes its tint and place.
-  const NodeHandle far = s.g.remote.nameplate_sprites.at(PlayerId(4));
+  const NodeHandle far = s.g.figures.nameplate_sprites.at(PlayerId(4));
   s.g.remote.remote_players.at(PlayerId(4)).position.z = 10.0f;
   s.frame();
-  EXPECT_EQ(s.g.remote.nameplate_sprites.at(PlayerId(4)), far);
+  EXPECT_EQ(s.g.figures.nameplate_sprites.at(PlayerId(4)), far);
   EXPECT_EQ(sprite(s, 4).color.get().a, 255);
 
   // Followed: no plate; free roaming: a plate. Dead: gone the same frame.
   s.g.spectating.spectator_mode = SpectatorMode::FollowPlayer;
   s.g.spectating.spectated_player_id = PlayerId(2);
   s.frame();
-  EXPECT_FALSE(s.g.remote.nameplate_sprites.contains(PlayerId(2)));
+  EXPECT_FALSE(s.g.figures.nameplate_sprites.contains(PlayerId(2)));
   s.g.spectating.spectator_mode = SpectatorMode::FreeRoam;
   s.frame();
-  EXPECT_TRUE(s.g.remote.nameplate_sprites.contains(PlayerId(2)));
-  const NodeHandle plate = s.g.remote.nameplate_sprites.at(PlayerId(3));
+  EXPECT_TRUE(s.g.figures.nameplate_sprites.contains(PlayerId(2)));
+  const NodeHandle plate = s.g.figures.nameplate_sprites.at(PlayerId(3));
   s.g.remote.remote_players.at(PlayerId(3)).is_alive = false;
   s.frame();
-  EXPECT_FALSE(s.g.remote.nameplate_sprites.contains(PlayerId(3)));
-  EXPECT_FALSE(s.g.remote.nameplate_baked_keys.contains(PlayerId(3)));
+  EXPECT_FALSE(s.g.figures.nameplate_sprites.contains(PlayerId(3)));
+  EXPECT_FALSE(s.g.figures.nameplate_baked_keys.contains(PlayerId(3)));
   EXPECT_FALSE(s.graph().try_get_node(plate));
 }
 
@@ -88,7 +88,7 @@ TEST(Nameplates, WithoutTheirFontNoPlatesAreDrawnAndTheFaultIsToldOnce) {
   s.add(2, glm::vec3(0.0f, 0.0f, 3.0f));
   s.frame();
   s.frame();
-  EXPECT_TRUE(s.g.remote.nameplate_sprites.empty());
+  EXPECT_TRUE(s.g.figures.nameplate_sprites.empty());
   EXPECT_EQ(s.count_lines("client::nameplate", "nameplates are not drawn", game::log::Level::Error), 1u);
 }
 
@@ -99,7 +99,7 @@ TEST(Nameplates, TheTextureCacheKeepsTheMostRecentlyUsedNames) {
   s.g.match.mode = game::GameMode::Casual;
   s.add(2, glm::vec3(0.0f, 0.0f, 2.0f)).name = "Keeper";
   s.frame();
-  const auto kept = s.g.remote.nameplate_texture_cache.begin()->second;
+  const auto kept = s.g.figures.nameplate_texture_cache.begin()->second;
   for (int i = 0; i < 140; ++i) {
     auto& p = s.g.remote.remote_players[PlayerId(3 + i % 2)];
     p = s.g.remote.remote_players.at(PlayerId(2));
@@ -107,10 +107,10 @@ TEST(Nameplates, TheTextureCacheKeepsTheMostRecentlyUsedNames) {
     p.name = "Renamed\x1b[31m" + std::to_string(i);
     s.frame();
   }
-  EXPECT_EQ(s.g.remote.nameplate_texture_cache.size(), NameplateTextureCache::kCapacity);
-  EXPECT_TRUE(s.g.remote.nameplate_texture_cache.contains({"Keeper", nameplate::kRedTeamColour}))
+  EXPECT_EQ(s.g.figures.nameplate_texture_cache.size(), NameplateTextureCache::kCapacity);
+  EXPECT_TRUE(s.g.figures.nameplate_texture_cache.contains({"Keeper", nameplate::kRedTeamColour}))
       << "used every frame, so never the least recent";
-  EXPECT_FALSE(s.g.remote.nameplate_texture_cache.contains({"Renamed\x1b[31m0", nameplate::kRedTeamColour}));
+  EXPECT_FALSE(s.g.figures.nameplate_texture_cache.contains({"Renamed\x1b[31m0", nameplate::kRedTeamColour}));
 
   // A respawn with the same name and colour draws the cached texture again.
   s.g.remote.remote_players.at(PlayerId(2)).is_alive = false;

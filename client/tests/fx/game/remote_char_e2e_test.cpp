@@ -30,10 +30,10 @@ TEST(RemoteCharactersOnLoopback, AWalkingPeerAnimatesAndItsDeathBecomesARagdollT
   ASSERT_TRUE(c.wait_while(GameState::JoiningGame, [&] { h.pass(); }));
   ASSERT_EQ(c.game.game_state, GameState::Playing);
   Game& g = c.game;
-  if (!g.remote.character_manager) {
+  if (!g.character_manager) {
     auto manager = game::CharacterManager::new_headless(c.e.engine.resource_manager);
     ASSERT_TRUE(manager) << manager.error();
-    g.remote.character_manager.emplace(std::move(*manager));
+    g.character_manager.emplace(std::move(*manager));
   }
   g.network->send(proto::ClientMessage::InputFrames{});
 
@@ -52,28 +52,28 @@ TEST(RemoteCharactersOnLoopback, AWalkingPeerAnimatesAndItsDeathBecomesARagdollT
     walker.drain(), walker.clear(), killer.drain(), killer.clear();
     ASSERT_TRUE(c.readable());
     c.step();
-    snapshot_messages::advance_remote_interpolation(g.interp, g.remote, g.connection, c.clock.fn()(), false,
+    snapshot_messages::advance_remote_interpolation(g.interp, g.remote, g.remote_anims, g.connection, c.clock.fn()(), false,
                                                     g.config.net_sim_trace);
     g.update_remote_characters(scene, c.e.engine.resource_manager, dt);
     scene.graph.update(glm::vec2(1.0f), dt, {});
   };
   const auto transitions = [&] { return c.count("[ANIMSTATE] pid=" + std::to_string(id.value) + " Idle->Walking"); };
   for (int t = 0; t < 2 * 192 && transitions() == 0; ++t) frame(true);
-  ASSERT_NE(g.remote.character_manager->find(id), nullptr);
+  ASSERT_NE(g.character_manager->find(id), nullptr);
   EXPECT_GE(transitions(), 1u) << "the walking peer's character went from Idle to Walking";
-  EXPECT_TRUE(g.remote.player_outlines.contains(id));
-  EXPECT_TRUE(g.remote.nameplate_sprites.contains(id));
+  EXPECT_TRUE(g.figures.player_outlines.contains(id));
+  EXPECT_TRUE(g.figures.nameplate_sprites.contains(id));
 
   h.core().kill_player(id, shooter, proto::KillType{proto::KillType::Weapon{game::weapon_index(game::WeaponType::Rifle), false}});
-  for (int t = 0; t < 96 && !g.remote.ragdolls.contains(id); ++t) frame(false);
-  ASSERT_TRUE(g.remote.ragdolls.contains(id));
-  EXPECT_EQ(g.remote.ragdolls.at(id).bodies.size(), 11u);
-  EXPECT_FALSE(g.remote.player_outlines.contains(id));
-  EXPECT_FALSE(g.remote.nameplate_sprites.contains(id));
-  EXPECT_EQ(g.remote.character_manager->find(id), nullptr);
+  for (int t = 0; t < 96 && !g.figures.ragdolls.contains(id); ++t) frame(false);
+  ASSERT_TRUE(g.figures.ragdolls.contains(id));
+  EXPECT_EQ(g.figures.ragdolls.at(id).bodies.size(), 11u);
+  EXPECT_FALSE(g.figures.player_outlines.contains(id));
+  EXPECT_FALSE(g.figures.nameplate_sprites.contains(id));
+  EXPECT_EQ(g.character_manager->find(id), nullptr);
   const usize impacts_before = c.count("Ragdoll impact: bank=");
-  for (int t = 0; t < 6 * 192 + 8 && g.remote.ragdolls.contains(id); ++t) frame(false);
-  EXPECT_FALSE(g.remote.ragdolls.contains(id)) << "gone after six seconds";
+  for (int t = 0; t < 6 * 192 + 8 && g.figures.ragdolls.contains(id); ++t) frame(false);
+  EXPECT_FALSE(g.figures.ragdolls.contains(id)) << "gone after six seconds";
   EXPECT_LE(c.count("Ragdoll impact: bank=") - impacts_before, 11u);
 }
 

@@ -80,7 +80,7 @@ TEST_F(RemoteCharFrame, TheEnemyOutlineShowsThroughAWall) {
   visible_box(s.graph(), glm::vec3(0.0f, 1.5f, -2.0f), glm::vec3(2.5f, 1.5f, 0.1f), torvu::Color{90, 90, 200, 255});
   s.add(2, glm::vec3(0.0f, 0.0f, 0.0f)).rotation = glm::angleAxis(3.14159f, glm::vec3(0, 1, 0));
   s.frames(3);
-  ASSERT_TRUE(s.g.remote.player_outlines.contains(PlayerId(2)));
+  ASSERT_TRUE(s.g.figures.player_outlines.contains(PlayerId(2)));
   const auto rgba = draw(s, 64, 64, "remote_outline_through_wall");
   ASSERT_FALSE(rgba.empty());
   usize outline = 0;
@@ -111,18 +111,18 @@ TEST_F(RemoteCharFrame, WalkingAndCrouchedCharactersWithNameplatesAndARagdollAtR
   auto& victim = s.add(4, glm::vec3(1.6f, 0.0f, 0.5f));
   victim.name = "Victim";
   s.frame();
-  s.g.remote.remote_anim_states.at(PlayerId(2)).smoothed_velocity = glm::vec3(0.0f, 0.0f, -2.0f);
+  s.g.remote_anims.remote_anim_states.at(PlayerId(2)).smoothed_velocity = glm::vec3(0.0f, 0.0f, -2.0f);
   s.frames(20);
   EXPECT_EQ(s.character(2)->target_animation, game::AnimationState::Walking);
   EXPECT_EQ(s.character(3)->target_animation, game::AnimationState::CrouchIdle);
-  EXPECT_EQ(s.g.remote.nameplate_sprites.size(), 3u);
+  EXPECT_EQ(s.g.figures.nameplate_sprites.size(), 3u);
   draw(s, 480, 270, "remote_characters_walking_crouched_nameplates");
 
   s.g.queue_remote_ragdoll(PlayerId(4), glm::vec3(1.0f, 0.0f, 0.0f), 6.0f);
   s.frames(150);  // 2.5 s: fallen and at rest
-  ASSERT_TRUE(s.g.remote.ragdolls.contains(PlayerId(4)));
-  EXPECT_FALSE(s.g.remote.nameplate_sprites.contains(PlayerId(4)));
-  const Ragdoll& r = s.g.remote.ragdolls.at(PlayerId(4));
+  ASSERT_TRUE(s.g.figures.ragdolls.contains(PlayerId(4)));
+  EXPECT_FALSE(s.g.figures.nameplate_sprites.contains(PlayerId(4)));
+  const Ragdoll& r = s.g.figures.ragdolls.at(PlayerId(4));
   const f32 pelvis_height = s.graph()[r.bodies[0]].base().global_position().y;
   EXPECT_GT(pelvis_height, 0.0f);
   EXPECT_LT(pelvis_height, 0.5f) << "lying on the floor";

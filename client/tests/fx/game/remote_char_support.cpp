@@ -1,6 +1,6 @@
 #include "fx/game/remote_char_support.hpp"
 
-#include "client/remote/game/remote_draw.hpp"
+#include "client/fx/game/remote_draw.hpp"
 
 #include "torvu-test/scratch_folder.hpp"
 #include "varlen-tools-test/made_data.hpp"
@@ -49,7 +49,7 @@ RemoteCharScene::RemoteCharScene() {
   add_box(graph, glm::vec3(0.0f, -0.5f, 0.0f), glm::vec3(40.0f, 0.5f, 40.0f), "Floor");
   auto manager = game::CharacterManager::new_with_cosmetics(e.engine.resource_manager);
   EXPECT_TRUE(manager) << (manager ? "" : manager.error());
-  if (manager) g.remote.character_manager.emplace(std::move(*manager));
+  if (manager) g.character_manager.emplace(std::move(*manager));
   graph.update(glm::vec2(1.0f), 1.0f / 60.0f, {});
 }
 
@@ -61,10 +61,11 @@ torvu::Graph& RemoteCharScene::graph() { return scene().graph; }
 void RemoteCharScene::frame(f32 dt) {
   g.update_remote_characters(scene(), e.engine.resource_manager, dt);
   // As before a redraw: the characters placed where they are drawn.
-  draw_remote_players(g.remote, g.interp,
+  draw_remote_players(g.interp, g.remote_anims, g.figures, g.remote,
                       RemoteDrawFrame{.graph = &graph(),
                                       .now = g.run_services.monotonic_clock(),
-                                      .presents_characters = g.presents_characters});
+                                      .presents_characters = g.presents_characters,
+                                      .characters = g.character_manager.get()});
   graph().update(glm::vec2(1.0f), dt, {});
 }
 
@@ -79,7 +80,7 @@ proto::NetworkPlayer& RemoteCharScene::add(game::u32 id, glm::vec3 at, game::Tea
   return g.remote.remote_players[PlayerId(id)] = p;
 }
 
-game::CharacterInstance* RemoteCharScene::character(game::u32 id) { return g.remote.character_manager->find(PlayerId(id)); }
+game::CharacterInstance* RemoteCharScene::character(game::u32 id) { return g.character_manager->find(PlayerId(id)); }
 
 std::vector<std::string> RemoteCharScene::lines(std::string_view target, Level level) const {
   return log.messages(level, target);

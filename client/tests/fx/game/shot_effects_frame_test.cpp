@@ -314,7 +314,7 @@ TEST(ShotFrame, RemoteShotgunBlastDressesEveryPellet) {
   const glm::vec3 origin = t.game.player.state.position.vec() + glm::vec3(0.0f, 1.7f, 0.0f);
   const glm::vec3 d = glm::normalize(glm::vec3(0.3f, -0.4f, 1.0f));
   const usize n = game::shotgun_pellet_count();
-  t.game.remote.pending_remote_shots.emplace_back(PlayerId{7}, u8{4}, 77u, 0.0f, origin, d, u8{0});
+  t.game.remote_events.pending_remote_shots.emplace_back(PlayerId{7}, u8{4}, 77u, 0.0f, origin, d, u8{0});
   update_remote_shots_and_impacts(t.game, t.scene(), t.resources(), kDt);
   EXPECT_EQ(t.game.effects.muzzle_flashes.size(), 1u);
   EXPECT_EQ(t.game.effects.shells.size(), 1u);
@@ -327,7 +327,7 @@ TEST(ShotFrame, RemoteShotgunBlastDressesEveryPellet) {
 TEST(ShotFrame, UnknownAndNonFiniteRemoteShots) {
   EffectsGame t;
   const glm::vec3 origin(0.0f, 3.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
-  t.game.remote.pending_remote_shots.emplace_back(PlayerId{7}, u8{200}, 1u, 0.0f, origin, up, u8{0});
+  t.game.remote_events.pending_remote_shots.emplace_back(PlayerId{7}, u8{200}, 1u, 0.0f, origin, up, u8{0});
   update_remote_shots_and_impacts(t.game, t.scene(), t.resources(), kDt);
   EXPECT_EQ(t.log.messages(Level::Warn, "client::game_remote_shots"),
             std::vector<std::string>{"WeaponFired: unrecognized weapon_id=200"});
@@ -341,8 +341,8 @@ TEST(ShotFrame, UnknownAndNonFiniteRemoteShots) {
   // Non-finite shots draw and schedule nothing; one warning a second.
   const usize queued = t.game.fx_sounds.scheduled.size();
   for (int i = 0; i < 3; ++i)
-    t.game.remote.pending_remote_shots.emplace_back(PlayerId{8}, u8{5}, 1u, 0.0f, glm::vec3(kNaN, 0.0f, 0.0f), up, u8{0});
-  t.game.remote.pending_remote_shots.emplace_back(PlayerId{8}, u8{5}, 1u, 0.0f, origin, glm::vec3(0.0f, kNaN, 1.0f), u8{0});
+    t.game.remote_events.pending_remote_shots.emplace_back(PlayerId{8}, u8{5}, 1u, 0.0f, glm::vec3(kNaN, 0.0f, 0.0f), up, u8{0});
+  t.game.remote_events.pending_remote_shots.emplace_back(PlayerId{8}, u8{5}, 1u, 0.0f, origin, glm::vec3(0.0f, kNaN, 1.0f), u8{0});
   update_remote_shots_and_impacts(t.game, t.scene(), t.resources(), kDt);
   EXPECT_EQ(t.game.effects.muzzle_flashes.size(), 1u);
   EXPECT_EQ(t.game.effects.bullet_tracers.size(), 1u);
@@ -371,7 +371,7 @@ TEST(ShotFrame, AFollowedShootersShotKicksTheHandItLeft) {
     t.game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
     t.game.spectating.spectated_player_id = PlayerId{7};
     const glm::vec3 origin(0.0f, 3.0f, 0.0f);
-    t.game.remote.pending_remote_shots.emplace_back(PlayerId{c.shooter}, u8{5}, 1u, 0.0f, origin, c.direction, c.hand);
+    t.game.remote_events.pending_remote_shots.emplace_back(PlayerId{c.shooter}, u8{5}, 1u, 0.0f, origin, c.direction, c.hand);
     update_remote_shots_and_impacts(t.game, t.scene(), t.resources(), kDt);
     EXPECT_EQ(t.game.arms.viewmodel.recoil_progress, c.main_kicked ? 1.0f : 0.0f);
     EXPECT_EQ(t.game.arms.offhand_viewmodel.recoil_progress, c.offhand_kicked ? 1.0f : 0.0f);
@@ -384,7 +384,7 @@ TEST(ShotFrame, AFollowedShootersShotKicksTheHandItLeft) {
 TEST(ShotFrame, ARoundPastTheListenerLogsItsCrackInFixedDecimals) {
   EffectsGame t;
   t.set_listener(glm::vec3(30.0f, 40.0f, 0.9f));
-  t.game.remote.pending_remote_shots.emplace_back(PlayerId{7}, u8{5}, 1u, 0.0f, glm::vec3(0.0f, 40.0f, 0.0f),
+  t.game.remote_events.pending_remote_shots.emplace_back(PlayerId{7}, u8{5}, 1u, 0.0f, glm::vec3(0.0f, 40.0f, 0.0f),
                                            glm::vec3(1.0f, 0.0f, 0.0f), u8{0});
   update_remote_shots_and_impacts(t.game, t.scene(), t.resources(), kDt);
   const std::vector<std::string> lines = t.log.messages(Level::Info, "client::game_remote_shots");
@@ -400,7 +400,7 @@ TEST(ShotFrame, ABurstPastTheListenerLogsOneCrackASecond) {
   t.set_listener(glm::vec3(30.0f, 40.0f, 0.9f));
   const auto burst = [&](int rounds) {
     for (int i = 0; i < rounds; ++i)
-      t.game.remote.pending_remote_shots.emplace_back(PlayerId{7}, u8{5}, 1u, 0.0f, glm::vec3(0.0f, 40.0f, 0.0f),
+      t.game.remote_events.pending_remote_shots.emplace_back(PlayerId{7}, u8{5}, 1u, 0.0f, glm::vec3(0.0f, 40.0f, 0.0f),
                                                       glm::vec3(1.0f, 0.0f, 0.0f), u8{0});
     update_remote_shots_and_impacts(t.game, t.scene(), t.resources(), kDt);
   };
@@ -529,7 +529,7 @@ TEST(ShotFrame, EveryColliderTheShotFilterAdmitsInTheYardIsTaggedOrInvisible) {
   EffectsGame t(kYard);
   auto manager = game::CharacterManager::new_with_cosmetics(t.e.engine.resource_manager);
   ASSERT_TRUE(manager) << manager.error();
-  t.game.remote.character_manager.emplace(std::move(*manager));
+  t.game.character_manager.emplace(std::move(*manager));
   const glm::vec3 spawn = t.game.player.state.position.vec();
   for (u32 id : {2u, 3u}) {
     auto p = snapshot_test::net_player(id, spawn + glm::vec3(1.5f * static_cast<f32>(id), 0.0f, 1.0f));
@@ -539,8 +539,8 @@ TEST(ShotFrame, EveryColliderTheShotFilterAdmitsInTheYardIsTaggedOrInvisible) {
   for (int i = 0; i < 3; ++i) t.game.update_remote_characters(t.scene(), t.resources(), kDt);
   t.game.queue_remote_ragdoll(PlayerId(3), glm::vec3(0.0f, 0.0f, 1.0f), 3.0f);
   t.game.update_remote_characters(t.scene(), t.resources(), kDt);
-  ASSERT_TRUE(t.game.remote.ragdolls.contains(PlayerId(3)));
-  ASSERT_NE(t.game.remote.character_manager->find(PlayerId(2)), nullptr);
+  ASSERT_TRUE(t.game.figures.ragdolls.contains(PlayerId(3)));
+  ASSERT_NE(t.game.character_manager->find(PlayerId(2)), nullptr);
   ASSERT_EQ(t.game.map_scene.glass_registry.panes.size(), 1u);
   t.game.effects.pending_glass_breaks = {{{0.0f, 0.0f}, {0.0f, 0.0f, -3.0f}, 21u, t.game.map_scene.glass_registry.panes.front().id}};
   update_glass(t.game, t.scene(), t.resources(), kDt);

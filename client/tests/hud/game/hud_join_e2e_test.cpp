@@ -25,7 +25,7 @@ class HudOnLoopback : public torvu::test::GlTest {};
   c.e.with_window({width, height});
   auto soldiers = game::CharacterManager::new_headless(c.e.engine.resource_manager);
   if (!soldiers) return ::testing::AssertionFailure() << soldiers.error();
-  c.game.remote.character_manager.emplace(std::move(*soldiers));
+  c.game.character_manager.emplace(std::move(*soldiers));
   if (!c.join_and_play(h)) return ::testing::AssertionFailure() << "the join did not reach play";
   c.play(h, 8);
   return ::testing::AssertionSuccess();

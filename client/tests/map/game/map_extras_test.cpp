@@ -84,7 +84,7 @@ TEST(MapExtras, YardHoldsItsProbesLabelsAndSounds) {
   EXPECT_EQ(game.map_scene.sky_labels[0].letter, U'A');
   EXPECT_EQ(game.map_scene.sky_labels[2].letter, std::nullopt);
   EXPECT_EQ(game.map_scene.sky_labels[2].base, glm::vec3(-34.0f, 0.0f, 0.0f));
-  EXPECT_TRUE(game.remote.nameplate_font);
+  EXPECT_TRUE(game.label_fonts.nameplate_font);
   EXPECT_EQ(game.map_scene.areas.size(), 9u);
 
   // Sounds: every .ogg of the eight folders, no radio folder in the data set; a second load

@@ -89,7 +89,7 @@ TEST(Screenshots, EachCallNamesItsPictureAndStateFileByItsNumber) {
   s.wait_idle();
 
   // The first remote sample adds the ninth line.
-  s.game.remote.scratch_remote_samples.push_back({PlayerId(7), {}, {}, std::nullopt, 12.3f, 0.3f, -3.5f, true});
+  s.game.remote_samples.scratch_remote_samples.push_back({PlayerId(7), {}, {}, std::nullopt, 12.3f, 0.3f, -3.5f, true});
   EXPECT_EQ(screenshot_state_text(s.game),
             std::string(kEightLines) + "RemotePose: id=7 body_yaw_deg=12.3 aim_yaw_deg=-3.5 aim_pitch_rad=0.30 crouch=true\n");
 }

@@ -189,7 +189,7 @@ TEST(HomeScene, MissingPartsStopTheProgram) {
     return text;
   };
   HomeRig no_manager;
-  no_manager.game.remote.character_manager.reset();
+  no_manager.game.character_manager.reset();
   EXPECT_EQ(stop(no_manager), "character_manager must exist to build the menu scene");
   HomeRig no_scene;
   no_scene.game.scene = {};

@@ -253,13 +253,13 @@ TEST(DeathMessages, LocalDeathCausesAndKillCredit) {
   s.deliver(died(4, 1, {KT::PlayerCollision{}}, 10, {{kMe, 0.3f}}, 1));
   EXPECT_EQ(s.g.tallies.my_kills, 1u);
   EXPECT_TRUE(s.g.net_sounds.pending_kill_confirm_sound);
-  EXPECT_EQ(s.g.remote.pending_ragdolls.size(), 1u);
-  ASSERT_EQ(s.g.remote.pending_collision_thumps.size(), 1u);
-  EXPECT_EQ(s.g.remote.pending_collision_thumps[0], glm::vec3(2, 0.9f, 3));
+  EXPECT_EQ(s.g.remote_events.pending_ragdolls.size(), 1u);
+  ASSERT_EQ(s.g.remote_events.pending_collision_thumps.size(), 1u);
+  EXPECT_EQ(s.g.remote_events.pending_collision_thumps[0], glm::vec3(2, 0.9f, 3));
   EXPECT_TRUE(s.log.contains("Damage assist on Ann (share 0.30)"));
   EXPECT_TRUE(s.log.contains("Flash assist on Ann"));
   s.deliver(died(9, std::nullopt, {KT::PlayerCollision{}}));
-  EXPECT_EQ(s.g.remote.pending_collision_thumps.size(), 1u) << "an unknown victim has no place to thump";
+  EXPECT_EQ(s.g.remote_events.pending_collision_thumps.size(), 1u) << "an unknown victim has no place to thump";
   s.deliver(died(5, std::nullopt, {KT::FallDamage{}}));
   EXPECT_EQ(s.g.tallies.my_kills, 1u) << "no killer, no credit";
 }
@@ -296,10 +296,10 @@ TEST(RespawnMessages, SpawnWeaponAndRemoteTracks) {
   s.deliver(SM::PlayerRespawned{kMe, game::Tick(5), {1, 0, 2}, 0.5f});
   EXPECT_EQ(s.g.player.state.position.vec(), glm::vec3(7, 0, 7)) << "alive: ignored";
   s.g.interp.interp_tracks[PlayerId(4)] = {};
-  s.g.remote.remote_anim_states[PlayerId(4)] = {};
+  s.g.remote_anims.remote_anim_states[PlayerId(4)] = {};
   s.deliver(SM::PlayerRespawned{PlayerId(4), game::Tick(5), {1, 0, 2}, 0.5f});
   EXPECT_FALSE(s.g.interp.interp_tracks.contains(PlayerId(4)));
-  EXPECT_FALSE(s.g.remote.remote_anim_states.contains(PlayerId(4)));
+  EXPECT_FALSE(s.g.remote_anims.remote_anim_states.contains(PlayerId(4)));
   EXPECT_FALSE(s.g.roster.last_life_event_ticks.contains(PlayerId(4)));
 }
 
@@ -311,7 +311,7 @@ TEST(OthersActions, ShotsSoundsAndPickups) {
   s.remote(5, game::Team::Blue, {2, 0, 2});
   const SM::ShotFired shot{PlayerId(4), 5, {1, 1, 1}, {0, 0, 1}, 9, 0.0f, 0};
   s.deliver(shot);
-  EXPECT_TRUE(s.g.remote.pending_remote_shots.empty()) << "no scene yet";
+  EXPECT_TRUE(s.g.remote_events.pending_remote_shots.empty()) << "no scene yet";
   EXPECT_EQ(s.g.bots.bot_recent_sounds.size(), 1u) << "but a bot still hears it";
   s.deliver(SM::ShotFired{kMe, 5, {1, 1, 1}, {0, 0, 1}, 9, 0.0f, 0});
   EXPECT_EQ(s.g.bots.bot_recent_sounds.size(), 1u) << "our own shot";

@@ -55,7 +55,7 @@ TEST(RemoteInterpolationOnLoopback, AWalkingPeerIsDrawnWhereTheServerHadItAtTheR
 
     // Before the frame is drawn the render clock advances again and the players are posed.
     Game& g = c.game;
-    snapshot_messages::advance_remote_interpolation(g.interp, g.remote, g.connection, c.clock.fn()(),
+    snapshot_messages::advance_remote_interpolation(g.interp, g.remote, g.remote_anims, g.connection, c.clock.fn()(),
                                                     /*frame_update=*/false, g.config.net_sim_trace);
     if (t < 96 || !g.remote.remote_players.contains(id)) continue;
     ASSERT_TRUE(g.interp.smoothed_render_clock);

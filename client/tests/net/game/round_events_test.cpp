@@ -115,7 +115,7 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
       EXPECT_EQ(g.notices.round_bonus_timer, 8.0f);
     }
     EXPECT_TRUE(g.notices.pending_bonuses.empty());
-    EXPECT_TRUE(g.remote.pending_remote_shots.empty());
+    EXPECT_TRUE(g.remote_events.pending_remote_shots.empty());
     EXPECT_TRUE(g.net_sounds.pending_remote_player_sounds.empty());
     EXPECT_TRUE(g.effects.pending_blood_vfx.empty());
     EXPECT_TRUE(g.net_sounds.pending_bystander_flesh_impact.empty());
@@ -136,7 +136,7 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
     EXPECT_TRUE(g.tick_sounds.grenade_bounces.empty());
     EXPECT_FALSE(g.effects.pending_muzzle_flash);
     EXPECT_TRUE(g.effects.pending_clear_round_visuals);
-    EXPECT_TRUE(g.remote.pending_clear_ragdolls);
+    EXPECT_TRUE(g.remote_events.pending_clear_ragdolls);
     EXPECT_FALSE(g.notices.match_recap_active);
     EXPECT_EQ(g.interp.remote_interp_floor_tick, 500u);
     EXPECT_EQ(g.match.game_phase, GamePhase::BuyPhase);

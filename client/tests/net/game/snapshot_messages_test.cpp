@@ -253,14 +253,14 @@ TEST(HandleGameState, AMissedRemoteDeathQueuesARagdollPushedAwayFromUsOrAlongIts
     Game& g = s.g;
     g.player.state.is_alive = c.local_alive;
     s.snapshot(10, {net_player(1, {0, 0, 0}, c.local_alive), net_player(2, c.victim_position)});
-    ASSERT_TRUE(g.remote.pending_ragdolls.empty());
+    ASSERT_TRUE(g.remote_events.pending_ragdolls.empty());
     proto::NetworkPlayer victim = net_player(2, c.victim_position, /*alive=*/false);
     victim.velocity = c.victim_velocity;
     victim.rotation = yaw_rotation(0.25f);
     s.snapshot(11, {net_player(1, {0, 0, 0}, c.local_alive), victim});
 
-    ASSERT_EQ(g.remote.pending_ragdolls.size(), 1u);
-    const auto& [id, position, heading, direction, strength, velocity] = g.remote.pending_ragdolls[0];
+    ASSERT_EQ(g.remote_events.pending_ragdolls.size(), 1u);
+    const auto& [id, position, heading, direction, strength, velocity] = g.remote_events.pending_ragdolls[0];
     EXPECT_EQ(id, PlayerId(2));
     EXPECT_EQ(position, c.victim_position);
     EXPECT_NEAR(heading, 0.25f, 1e-5f);
@@ -281,13 +281,13 @@ TEST(HandleGameState, ARemotePlayerSeenAliveAgainStartsItsInterpolationAfresh) {
   SnapshotGame s;
   Game& g = s.g;
   s.snapshot(10, {net_player(1), net_player(2, {0, 0, 0}, false)}, {.frames = {pos_frame(9, 2, {0, 0, 0})}});
-  g.remote.remote_anim_states[PlayerId(2)] = {};
+  g.remote_anims.remote_anim_states[PlayerId(2)] = {};
   ASSERT_EQ(g.interp.interp_tracks.at(PlayerId(2)).buffer.size(), 2u);
   s.snapshot(11, {net_player(1), net_player(2, {5, 0, 0})}, {.frames = {pos_frame(10, 2, {5, 0, 0})}});
   EXPECT_FALSE(g.interp.interp_tracks.contains(PlayerId(2))) << "this snapshot's samples went with the track";
-  EXPECT_FALSE(g.remote.remote_anim_states.contains(PlayerId(2)));
+  EXPECT_FALSE(g.remote_anims.remote_anim_states.contains(PlayerId(2)));
   EXPECT_EQ(g.roster.last_life_event_ticks.at(PlayerId(2)), game::Tick(11));
-  EXPECT_TRUE(g.remote.pending_ragdolls.empty());
+  EXPECT_TRUE(g.remote_events.pending_ragdolls.empty());
 
   // Seen for the first time alive counts as a respawn too; a later snapshot starts the track.
   s.snapshot(12, {net_player(1), net_player(2, {6, 0, 0}), net_player(3)});
@@ -452,7 +452,7 @@ TEST(RemotePoses, TheRenderClockPosesKnownPlayersAndTheFrameUpdateDropsTheTracks
   SnapshotGame s;
   Game& g = s.g;
   g.config.net_sim_trace = true;
-  snapshot_messages::advance_remote_interpolation(g.interp, g.remote, g.connection, s.clock.fn()(), true,
+  snapshot_messages::advance_remote_interpolation(g.interp, g.remote, g.remote_anims, g.connection, s.clock.fn()(), true,
                                                   g.config.net_sim_trace);
   EXPECT_FALSE(g.interp.smoothed_render_clock) << "nothing before the first snapshot";
 
@@ -472,7 +472,7 @@ TEST(RemotePoses, TheRenderClockPosesKnownPlayersAndTheFrameUpdateDropsTheTracks
   g.interp.interp_tracks.at(PlayerId(2))
       .buffer.insert(g.interp.interp_tracks.at(PlayerId(2)).buffer.begin(),
                      PlayerSnapshot{.position = {0, 0, 0}, .server_tick = 100});
-  snapshot_messages::advance_remote_interpolation(g.interp, g.remote, g.connection, s.clock.fn()(), true,
+  snapshot_messages::advance_remote_interpolation(g.interp, g.remote, g.remote_anims, g.connection, s.clock.fn()(), true,
                                                   g.config.net_sim_trace);
   ASSERT_TRUE(g.interp.smoothed_render_clock);
   EXPECT_DOUBLE_EQ(g.interp.smoothed_render_clock->second, 106.0);
@@ -480,18 +480,18 @@ TEST(RemotePoses, TheRenderClockPosesKnownPlayersAndTheFrameUpdateDropsTheTracks
   EXPECT_EQ(g.connection.last_interp_instant, s.clock.fn()());
   const f32 t = 0.6f;
   EXPECT_NEAR(g.remote.remote_players.at(PlayerId(2)).position.x, 3 * t * t - 2 * t * t * t, 1e-5f);
-  EXPECT_EQ(g.remote.remote_anim_states.at(PlayerId(2)).last_state, game::AnimationState::Idle);
-  EXPECT_TRUE(g.remote.remote_anim_states.at(PlayerId(2)).smoothed_grounded);
+  EXPECT_EQ(g.remote_anims.remote_anim_states.at(PlayerId(2)).last_state, game::AnimationState::Idle);
+  EXPECT_TRUE(g.remote_anims.remote_anim_states.at(PlayerId(2)).smoothed_grounded);
   EXPECT_FALSE(g.interp.interp_tracks.contains(PlayerId(9)));
   EXPECT_TRUE(s.log.contains("[INTERP] pid=2 render_tick=106.00 pose_tick=100 pos=(0.648,0.000,0.000)"));
 
   // The hook before drawing keeps the tracks; a dead player's first state is Dead.
   g.interp.interp_tracks[PlayerId(9)].buffer.push_back(PlayerSnapshot{});
   s.clock.advance(5ms);
-  snapshot_messages::advance_remote_interpolation(g.interp, g.remote, g.connection, s.clock.fn()(), false,
+  snapshot_messages::advance_remote_interpolation(g.interp, g.remote, g.remote_anims, g.connection, s.clock.fn()(), false,
                                                   g.config.net_sim_trace);
   EXPECT_TRUE(g.interp.interp_tracks.contains(PlayerId(9)));
-  EXPECT_EQ(g.remote.remote_anim_states.at(PlayerId(3)).last_state, game::AnimationState::Dead);
+  EXPECT_EQ(g.remote_anims.remote_anim_states.at(PlayerId(3)).last_state, game::AnimationState::Dead);
   EXPECT_EQ(g.connection.last_interp_instant, s.clock.fn()() - 5ms) << "only the frame update stamps it";
 }
 
@@ -529,13 +529,13 @@ TEST(ConnectionReset, EveryFieldOfTheInterpolationStateStartsAfresh) {
 #include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
   // The animation states are the drawing's, kept with the remote players, and go with the tracks.
-  g.remote.remote_anim_states.try_emplace(PlayerId(7));
+  g.remote_anims.remote_anim_states.try_emplace(PlayerId(7));
   g.reset_connection_state();
 #define VARLEN_GAME_FIELD(number, owner, name, ...) \
   expect_start_if<std::string_view(#owner) == "interp">(g.VARLEN_GAME_PATH(owner, name), #name);
 #include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
-  EXPECT_TRUE(g.remote.remote_anim_states.empty());
+  EXPECT_TRUE(g.remote_anims.remote_anim_states.empty());
 }
 
 }  // namespace

@@ -274,13 +274,13 @@ TEST(CharacterVisibility, TheFollowedCharacterIsHiddenUntilTheModeLeavesFollowin
   auto manager = game::CharacterManager::new_headless(t.e.engine.resource_manager);
   ASSERT_TRUE(manager) << manager.error();
   Game& g = t.game;
-  g.remote.character_manager = std::move(*manager);
+  g.character_manager = std::move(*manager);
   std::map<PlayerId, NodeHandle> roots;
   for (const u32 id : {3u, 4u}) {
     const NodeHandle root = torvu::PivotBuilder(torvu::BaseBuilder()).build(scene.graph);
     game::CharacterInstance body;
     body.root = root;
-    g.remote.character_manager->characters_mut().emplace(PlayerId{id}, std::move(body));
+    g.character_manager->characters_mut().emplace(PlayerId{id}, std::move(body));
     roots[PlayerId{id}] = root;
     g.remote.remote_players[PlayerId{id}] = remote_player(id, game::Team::Red, {static_cast<f32>(id), 0, 0});
   }

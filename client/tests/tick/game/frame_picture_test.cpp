@@ -106,7 +106,7 @@ TEST_F(FramePicture, TheFrameAfterADirectorCutShowsTheNewTargetsWorld) {
   Game& g = t.game;
   auto soldiers = game::CharacterManager::new_headless(t.e.engine.resource_manager);
   ASSERT_TRUE(soldiers) << soldiers.error();
-  g.remote.character_manager.emplace(std::move(*soldiers));
+  g.character_manager.emplace(std::move(*soldiers));
   g.spectating.observer = true;
   g.spectating.director_auto = true;
   g.roster.local_team = game::Team::Spectator;
@@ -134,7 +134,7 @@ TEST_F(FramePicture, TheFrameAfterADirectorCutShowsTheNewTargetsWorld) {
     return rgba;
   };
   t.update();
-  ASSERT_EQ(g.remote.character_manager->characters().size(), 2u);
+  ASSERT_EQ(g.character_manager->characters().size(), 2u);
   const std::vector<u8> before = render();
   EXPECT_GT(mean_level(before), 40.0f);
 

@@ -49,7 +49,7 @@ TEST(FrameDiagnostics, AFullMatchGetsTwoLinesASecondNamingTheBusiestRemote) {
     t.game.remote.remote_players[PlayerId(id)] = p;
     RemoteAnimState anim;
     anim.transitions_this_window = id == 77 ? 9 : 1;
-    t.game.remote.remote_anim_states[PlayerId(id)] = anim;
+    t.game.remote_anims.remote_anim_states[PlayerId(id)] = anim;
   }
   const auto netdiag = [&t] {
     std::vector<std::string> out;
@@ -64,7 +64,7 @@ TEST(FrameDiagnostics, AFullMatchGetsTwoLinesASecondNamingTheBusiestRemote) {
   const std::string shown = "Busy\\u{1b}[2J" + std::string(message_bounds::kMaxNameChars - 8, 'y') + "…";
   EXPECT_TRUE(lines[1].starts_with("[NETDIAG] pid=77 name=" + shown + " state=Idle transitions=9 ")) << lines[1];
   EXPECT_TRUE(lines[1].ends_with(" (of 255 remotes; 263 transitions in all)")) << lines[1];
-  for (const auto& [id, anim] : t.game.remote.remote_anim_states) EXPECT_EQ(anim.transitions_this_window, 0u);
+  for (const auto& [id, anim] : t.game.remote_anims.remote_anim_states) EXPECT_EQ(anim.transitions_this_window, 0u);
 
   // A second in which no remote's animation changed: the client's line alone.
   t.update(1s);
@@ -73,7 +73,7 @@ TEST(FrameDiagnostics, AFullMatchGetsTwoLinesASecondNamingTheBusiestRemote) {
 
   // A host's bots animate no character and receive over the loopback from their own host: no
   // line, whatever changed.
-  t.game.remote.remote_anim_states[PlayerId(5)].transitions_this_window = 2;
+  t.game.remote_anims.remote_anim_states[PlayerId(5)].transitions_this_window = 2;
   t.game.presents_characters = false;
   t.update(1s);
   EXPECT_EQ(netdiag().size(), 3u) << netdiag().back();

@@ -143,7 +143,7 @@ TEST(GrenadeFlight, SpentLocalGrenadesGoWithTheirNodesAndServerOnesAreDrawnAgain
   Game& g = t.game;
   auto manager = game::CharacterManager::new_headless(t.e.engine.resource_manager);
   ASSERT_TRUE(manager) << manager.error();
-  g.remote.character_manager = std::move(*manager);
+  g.character_manager = std::move(*manager);
   // The first and third last two frames.
   g.grenade.grenades.push_back(local_grenade({-10.0f, 3.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.5f * kDt));
   g.grenade.grenades.push_back(local_grenade({-12.0f, 0.1f, 0.0f}, {0.0f, 0.0f, 0.0f}, 5.0f));
@@ -487,7 +487,7 @@ TEST(MoverDetail, ShadowsNearTheEyeAndSmallItemsDrawnWithinTheirReach) {
     return !v.empty() && std::ranges::all_of(v, [&](bool b) { return b == value; });
   };
   // A match's few are drawn whole, however far.
-  update_mover_detail(g.remote, g.grenade, g.ground, eye, t.graph());
+  update_mover_detail(g.character_manager.get(), g.grenade, g.ground, eye, t.graph());
   for (usize i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_TRUE(all(meshes_cast(g.grenade.grenades[i].handle), true));
@@ -508,7 +508,7 @@ TEST(MoverDetail, ShadowsNearTheEyeAndSmallItemsDrawnWithinTheirReach) {
     g.grenade.grenades.push_back(grenade);
   }
   for (int pass = 0; pass < 2; ++pass) {  // a second pass changes nothing
-    update_mover_detail(g.remote, g.grenade, g.ground, eye, t.graph());
+    update_mover_detail(g.character_manager.get(), g.grenade, g.ground, eye, t.graph());
     for (usize i = 0; i < 3; ++i) {
       SCOPED_TRACE(i);
       const NodeHandle gun = g.ground.ground_guns[i].handle;
@@ -519,7 +519,7 @@ TEST(MoverDetail, ShadowsNearTheEyeAndSmallItemsDrawnWithinTheirReach) {
       EXPECT_EQ(t.graph()[grenade].base().visibility(), i < 2);
     }
   }
-  update_mover_detail(g.remote, g.grenade, g.ground, {0.0f, 1.7f, -far}, t.graph());
+  update_mover_detail(g.character_manager.get(), g.grenade, g.ground, {0.0f, 1.7f, -far}, t.graph());
   EXPECT_TRUE(all(meshes_cast(g.grenade.grenades[2].handle), true)) << "near again";
   EXPECT_TRUE(t.graph()[g.grenade.grenades[2].handle].base().visibility());
   EXPECT_TRUE(all(meshes_cast(g.grenade.grenades[0].handle), false));
@@ -528,7 +528,7 @@ TEST(MoverDetail, ShadowsNearTheEyeAndSmallItemsDrawnWithinTheirReach) {
   g.grenade.grenades.resize(few_grenades);
   g.ground.latest_dropped_weapons.resize(few_guns);
   g.update_ground_guns(scene, t.e.engine.resource_manager);
-  update_mover_detail(g.remote, g.grenade, g.ground, eye, t.graph());
+  update_mover_detail(g.character_manager.get(), g.grenade, g.ground, eye, t.graph());
   EXPECT_TRUE(t.graph()[g.ground.ground_guns[2].handle].base().visibility());
   EXPECT_TRUE(all(meshes_cast(g.grenade.grenades[1].handle), true));
 }
@@ -578,7 +578,7 @@ TEST(MoverDetail, ACrowdOfOneKindIsDrawnAsOneUntilItIsGone) {
   const void* pistol_material = material(*mesh_of(g.ground.ground_guns[0].handle));
 
   for (int pass = 0; pass < 2; ++pass) {  // a second pass changes nothing
-    update_mover_detail(g.remote, g.grenade, g.ground, eye, t.graph());
+    update_mover_detail(g.character_manager.get(), g.grenade, g.ground, eye, t.graph());
     const torvu::Mesh& first_grenade = *mesh_of(g.grenade.grenades[0].handle);
     EXPECT_LT(vertices(first_grenade) * 4, full);
     for (const Grenade& grenade : g.grenade.grenades) {
@@ -598,7 +598,7 @@ TEST(MoverDetail, ACrowdOfOneKindIsDrawnAsOneUntilItIsGone) {
   g.grenade.grenades.resize(2);
   g.ground.latest_dropped_weapons.resize(2);
   g.update_ground_guns(scene, t.e.engine.resource_manager);
-  update_mover_detail(g.remote, g.grenade, g.ground, eye, t.graph());
+  update_mover_detail(g.character_manager.get(), g.grenade, g.ground, eye, t.graph());
   for (const Grenade& grenade : g.grenade.grenades) {
     EXPECT_EQ(mesh_of(grenade.handle)->batching_mode.get(), torvu::BatchingMode::None);
     EXPECT_EQ(vertices(*mesh_of(grenade.handle)), full);
@@ -613,8 +613,8 @@ TEST(MoverDetail, ACrowdOfOneKindIsDrawnAsOneUntilItIsGone) {
 game::CharacterManager& give_character_manager(Game& g, torvu::ResourceManager& resources) {
   auto manager = game::CharacterManager::new_with_cosmetics(resources);
   if (!manager) throw std::runtime_error("no character manager: " + manager.error());
-  g.remote.character_manager = std::move(*manager);
-  return *g.remote.character_manager;
+  g.character_manager = std::move(*manager);
+  return *g.character_manager;
 }
 
 // In a crowd, far characters are drawn as far bodies that batch (tiny ones farther off), holding
@@ -646,7 +646,7 @@ TEST(MoverDetail, ACrowdsFarCharactersAndTheirFirearmsBatch) {
   const auto weapon_mesh = [&](const game::CharacterInstance& c) { return first_mesh(t.graph(), c.weapon); };
   const void* shared = nullptr;
   for (int pass = 0; pass < 2; ++pass) {  // a second pass changes nothing
-    update_mover_detail(g.remote, g.grenade, g.ground, eye, t.graph());
+    update_mover_detail(g.character_manager.get(), g.grenade, g.ground, eye, t.graph());
     usize far = 0;
     for (const auto& [id, c] : characters.characters()) {
       SCOPED_TRACE(id.value);
@@ -671,7 +671,7 @@ TEST(MoverDetail, ACrowdsFarCharactersAndTheirFirearmsBatch) {
     EXPECT_GT(far, 10u);
   }
   characters.remove_stale_players(t.graph(), std::vector<game::PlayerId>{game::PlayerId(30), game::PlayerId(31)});
-  update_mover_detail(g.remote, g.grenade, g.ground, eye, t.graph());
+  update_mover_detail(g.character_manager.get(), g.grenade, g.ground, eye, t.graph());
   for (const auto& [id, c] : characters.characters()) {
     EXPECT_EQ(c.body_drawing, game::BodyDrawing::Whole);
     EXPECT_EQ(weapon_mesh(c)->batching_mode.get(), torvu::BatchingMode::None);
@@ -717,7 +717,7 @@ TEST(MoverDetail, TheCrowdOutsideTheCamerasViewAndItsMarginIsOutOfView) {
   };
   place(kCrowdedMovers + 1);
   const ViewCone view = view_cone_of(t.graph(), g.camera);
-  update_mover_detail(g.remote, g.grenade, g.ground, eye, t.graph(), view);
+  update_mover_detail(g.character_manager.get(), g.grenade, g.ground, eye, t.graph(), view);
   for (const auto& [id, c] : characters.characters()) {
     const Case& expected = cases[(id.value - 1) % std::size(cases)];
     EXPECT_EQ(c.in_view, expected.in_view) << expected.degrees << " degrees, " << expected.distance << " m";
@@ -725,13 +725,13 @@ TEST(MoverDetail, TheCrowdOutsideTheCamerasViewAndItsMarginIsOutOfView) {
   // A node that is no camera, or no view given: everything is in view.
   const NodeHandle pivot = torvu::PivotBuilder(torvu::BaseBuilder()).build(t.graph());
   for (const ViewCone& everywhere : {view_cone_of(t.graph(), pivot), view_cone_of(t.graph(), NodeHandle()), ViewCone{}}) {
-    update_mover_detail(g.remote, g.grenade, g.ground, eye, t.graph(), everywhere);
+    update_mover_detail(g.character_manager.get(), g.grenade, g.ground, eye, t.graph(), everywhere);
     for (const auto& [id, c] : characters.characters()) EXPECT_TRUE(c.in_view) << id.value;
   }
   // Out of a crowd the view leaves every body in view.
-  update_mover_detail(g.remote, g.grenade, g.ground, eye, t.graph(), view);
+  update_mover_detail(g.character_manager.get(), g.grenade, g.ground, eye, t.graph(), view);
   characters.remove_stale_players(t.graph(), std::vector<game::PlayerId>{game::PlayerId(5), game::PlayerId(6)});
-  update_mover_detail(g.remote, g.grenade, g.ground, eye, t.graph(), view);
+  update_mover_detail(g.character_manager.get(), g.grenade, g.ground, eye, t.graph(), view);
   for (const auto& [id, c] : characters.characters()) EXPECT_TRUE(c.in_view) << id.value;
 }
 
@@ -741,7 +741,7 @@ TEST(GrenadeFlight, ACrowdHasNoBlobShadowsAndTheFewLeftGetThemBack) {
   Game& g = t.game;
   auto manager = game::CharacterManager::new_headless(t.e.engine.resource_manager);
   ASSERT_TRUE(manager) << manager.error();
-  g.remote.character_manager = std::move(*manager);
+  g.character_manager = std::move(*manager);
   for (u32 id = 1; id <= kCrowdedMovers; ++id) {
     Grenade server;
     server.id = id;

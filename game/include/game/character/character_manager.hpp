@@ -101,6 +101,7 @@ class CharacterManager {
   const std::map<PlayerId, CharacterInstance>& characters() const { return characters_; }
   std::map<PlayerId, CharacterInstance>& characters_mut() { return characters_; }
   CharacterInstance* find(PlayerId id);
+  const CharacterInstance* find(PlayerId id) const;
 
  private:
   CharacterAssets assets_;

@@ -2,7 +2,8 @@
 
 // The other players' characters as drawn each frame (animation, outlines, ragdolls, debug views),
 // their nameplates, and their shots dressed with flashes, shells, tracers and sounds; all from the
-// received records of `RemotePlayers` and the interpolation's drawn positions.
+// received records of `RemotePlayers` and the interpolation's drawn positions, into the drawn
+// records (`RemoteFigures`, `RemoteAnimations`) and from the events' queue (`RemoteEvents`).
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -10,11 +11,15 @@
 
 #include "client/state/local/local_arms.hpp"
 #include "client/state/queues/fx_sound_cues.hpp"
+#include "client/state/queues/remote_events.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
 #include "client/state/run/scenario_link.hpp"
 #include "client/state/shown/effects_state.hpp"
+#include "client/state/shown/label_fonts.hpp"
+#include "client/state/shown/remote_animations.hpp"
+#include "client/state/shown/remote_figures.hpp"
 #include "client/state/shown/sound_link.hpp"
 #include "game/log_gate.hpp"
 #include "game/player_id.hpp"
@@ -27,12 +32,19 @@ class ResourceManager;
 class Scene;
 }  // namespace torvu
 
+namespace varlen::game {
+class CharacterManager;
+}  // namespace varlen::game
+
 namespace varlen::client {
 
 struct GameSettings;
 
-// What the remote-character pass reads and writes beside the remote players' record.
+// What the remote-character pass reads and writes beside the drawn records.
 struct RemoteCharacterFrame {
+  const RemotePlayers& remote;
+  // The characters posed and drawn; none before the plugin made them.
+  game::CharacterManager* characters = nullptr;
   // The drawn positions and the newest server tick.
   const RemoteInterpState& interp;
   SoundLink sounds;
@@ -54,11 +66,12 @@ struct RemoteCharacterFrame {
 
 // The characters of the living remote players updated (the dead ones handed over to ragdolls),
 // the ragdolls played out and the characters of departed players gone; blended where drawn.
-void update_remote_characters(RemotePlayers& remote, const RemoteCharacterFrame& frame, torvu::Scene& scene,
-                              game::f32 dt);
+void update_remote_characters(RemoteFigures& figures, RemoteAnimations& animations, RemoteEvents& events,
+                              const RemoteCharacterFrame& frame, torvu::Scene& scene, game::f32 dt);
 
-// What the nameplates read beside the remote players' record.
+// What the nameplates read beside the drawn records.
 struct NameplateFrame {
+  const RemotePlayers& remote;
   const RemoteInterpState& interp;
   bool comp = false;
   game::Team local_team = game::Team::Spectator;
@@ -72,10 +85,12 @@ struct NameplateFrame {
 };
 // A plate over each living remote player that the viewer may identify, baked once per name and
 // colour; the font is read on the first frame with another player.
-void update_nameplates(RemotePlayers& remote, const NameplateFrame& frame, torvu::Scene& scene);
+void update_nameplates(RemoteFigures& figures, LabelFonts& fonts, const NameplateFrame& frame, torvu::Scene& scene);
 
-// What dressing the other players' shots reads and writes beside the remote players' record.
+// What dressing the other players' shots reads and writes beside the queue and the drawn record.
 struct RemoteShotFrame {
+  // The shooters' characters, whose muzzles the flashes start at; none before the plugin made them.
+  game::CharacterManager* characters = nullptr;
   EffectsState& effects;
   // The shots' sounds are asked for here.
   FxSoundCues& cues;
@@ -96,7 +111,7 @@ struct RemoteShotFrame {
 // Each shot the events queued: muzzle flash, shell, flyby and distant report, tracers and the
 // impacts of each ray; the queue is emptied. Returns the kicks of the followed player's shots for
 // the first-person hands, which their owner applies.
-std::vector<ShotInHand> dress_remote_shots(RemotePlayers& remote, const RemoteShotFrame& frame,
+std::vector<ShotInHand> dress_remote_shots(RemoteEvents& events, RemoteFigures& figures, const RemoteShotFrame& frame,
                                            torvu::Scene& scene, const torvu::ResourceManager& resources);
 
 }  // namespace varlen::client

@@ -13,6 +13,7 @@ namespace varlen::client {
 
 struct MapScene;
 struct RemotePlayers;
+struct RemoteSamples;
 
 // What the state file tells.
 struct ScreenshotState {
@@ -20,6 +21,7 @@ struct ScreenshotState {
   game::f32 elapsed_time = 0.0f;
   const game::PlayerState& player;
   const RemotePlayers& remote;
+  const RemoteSamples& samples;
   const MapScene& map;
 };
 

@@ -16,12 +16,13 @@ struct LocalInventory;
 struct PeerRoster;
 struct PlayerTallies;
 struct RemoteInterpState;
+struct RemoteAnimations;
 struct RemotePlayers;
 
 inline constexpr std::size_t kMaxRememberedPlayers = 4 * game::protocol::list_limits::kMaxPlayers;
 
 // Run after each pass over the server's messages: a few size checks unless a map is past the bound.
 void forget_departed_players(PeerRoster& roster, PlayerTallies& tallies, RemoteInterpState& interp, LocalInventory& local_inventory,
-                             RemotePlayers& remote, game::PlayerId me);
+                             RemoteAnimations& animations, const RemotePlayers& remote, game::PlayerId me);
 
 }  // namespace varlen::client

@@ -26,7 +26,7 @@ struct MatchNotices;
 struct PeerRoster;
 struct PlayerTallies;
 struct RemoteInterpState;
-struct RemotePlayers;
+struct RemoteAnimations;
 struct ServerCorrection;
 
 namespace join {
@@ -91,7 +91,7 @@ void handle_pong(ConnectionState& connection, const std::function<std::chrono::s
 // What the server tells about the match and its players, in the records that keep it.
 struct MatchTracking {
   RemoteInterpState& interp;
-  RemotePlayers& remote;  // the animation states
+  RemoteAnimations& animations;
   PlayerTallies& tallies;
   PeerRoster& roster;
   LocalInventory& local_inventory;

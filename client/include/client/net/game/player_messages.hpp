@@ -32,6 +32,8 @@ struct PeerRoster;
 struct PlayerController;
 struct PlayerTallies;
 struct RemoteInterpState;
+struct RemoteAnimations;
+struct RemoteEvents;
 struct RemotePlayers;
 struct ScenarioHarness;
 struct ScreenFlashes;
@@ -46,7 +48,7 @@ namespace server_msg = game::protocol::server_messages;
 // the knife, the next inventory draws the best one).
 void spawn_reset_local_player(PlayerController& player, LocalInventory& local_inventory, glm::vec3 position, game::f32 yaw);
 // A remote player's death: the record marked dead and its ragdoll queued.
-void queue_remote_ragdoll(RemotePlayers& remote, game::PlayerId id, glm::vec3 direction, game::f32 strength);
+void queue_remote_ragdoll(RemoteEvents& events, RemotePlayers& remote, game::PlayerId id, glm::vec3 direction, game::f32 strength);
 
 // `game_tick` (the local simulation's) stamps the combat log and the bots' heard sounds.
 void handle_player_hit(PlayerTallies& tallies, MatchNotices& notices, NetSoundCues& sound_cues,
@@ -55,16 +57,16 @@ void handle_player_hit(PlayerTallies& tallies, MatchNotices& notices, NetSoundCu
                        const join::ServerWarningGate& warn, const server_msg::PlayerDamaged& m);
 // The local player's death gives the pose its death camera starts from, for the view's owner.
 [[nodiscard]] std::optional<DeathCameraStart> handle_player_died(
-    PeerRoster& roster, RemotePlayers& remote, MatchNotices& notices, PlayerTallies& tallies,
+    PeerRoster& roster, RemotePlayers& remote, RemoteEvents& events, MatchNotices& notices, PlayerTallies& tallies,
     PlayerController& player, ScreenFlashes& flashes, ServerCorrection& correction, NetSoundCues& sound_cues,
     ScenarioHarness& harness, const ConnectionState& connection, const std::string& local_name,
     game::u64 game_tick, const join::ServerWarningGate& warn, const server_msg::PlayerDied& m);
-void handle_player_respawned(PeerRoster& roster, RemoteInterpState& interp, RemotePlayers& remote, PlayerController& player,
+void handle_player_respawned(PeerRoster& roster, RemoteInterpState& interp, RemoteAnimations& animations, PlayerController& player,
                              LocalInventory& local_inventory, ServerCorrection& correction,
                              const ConnectionState& connection, const join::ServerWarningGate& warn,
                              const server_msg::PlayerRespawned& m);
 // `has_scene`: whether a scene is loaded to show a remote shot in.
-void handle_shot_fired(RemotePlayers& remote, BotState& bots, const ConnectionState& connection,
+void handle_shot_fired(RemoteEvents& events, BotState& bots, const ConnectionState& connection,
                        const ScenarioHarness& harness, game::u64 game_tick, bool has_scene,
                        const server_msg::ShotFired& m);
 void handle_player_sound(NetSoundCues& sound_cues, BotState& bots, const RemotePlayers& remote,

@@ -24,6 +24,8 @@ struct PeerRoster;
 struct PlayerController;
 struct PlayerTallies;
 struct RemoteInterpState;
+struct RemoteAnimations;
+struct RemoteEvents;
 struct RemotePlayers;
 struct ScenarioHarness;
 struct Spectating;
@@ -42,7 +44,8 @@ void handle_match_state_update(MatchStatus& match, MatchNotices& notices, Scenar
 // The figures the round starts from, the last round's queues and predicted frames forgotten, the
 // local player put alive at its spawn.
 void handle_round_start(MatchStatus& match, MatchNotices& notices, PlayerTallies& tallies,
-                        RemoteInterpState& interp, RemotePlayers& remote, const Spectating& spectating,
+                        RemoteInterpState& interp, const RemotePlayers& remote, RemoteEvents& events,
+                        RemoteAnimations& animations, const Spectating& spectating,
                         ScenarioHarness& harness, ServerCorrection& correction, PlayerController& player,
                         LocalInventory& local_inventory, EffectsState& effects, BotState& bots,
                         GrenadeState& grenade, const ConnectionState& connection,

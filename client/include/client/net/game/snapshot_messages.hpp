@@ -33,6 +33,8 @@ struct PeerRoster;
 struct PlayerController;
 struct PlayerTallies;
 struct RemoteInterpState;
+struct RemoteAnimations;
+struct RemoteEvents;
 struct RemotePlayers;
 struct ScenarioHarness;
 struct NetSoundCues;
@@ -60,7 +62,8 @@ struct Snapshot {
 // local player the snapshot shows (its message lost) gives the pose its death camera starts from,
 // for the view's owner.
 [[nodiscard]] std::optional<DeathCameraStart> handle_game_state(
-    RemoteInterpState& interp, RemotePlayers& remote, GroundWeapons& ground, GrenadeState& grenade,
+    RemoteInterpState& interp, RemotePlayers& remote, RemoteEvents& events, RemoteAnimations& animations,
+    GroundWeapons& ground, GrenadeState& grenade,
     BombTracking& bomb, MapScene& map_scene, ConnectionState& connection, PeerRoster& roster,
     PlayerTallies& tallies, PlayerController& player, LocalInventory& local_inventory, ServerCorrection& correction,
     const Spectating& spectating, EffectsState& effects, NetSoundCues& sound_cues, LocalSenses& senses,
@@ -76,13 +79,14 @@ void push_remote_snapshot(RemoteInterpState& interp, game::PlayerId id, const Pl
 void update_snapshot_jitter(RemoteInterpState& interp, ConnectionState& connection, game::u64 tick, Instant now);
 // The render clock advanced to `now` and every remote player posed at it; the frame update also
 // drops the tracks of players who left. Nothing before the first snapshot. `trace` logs each pose.
-void advance_remote_interpolation(RemoteInterpState& interp, RemotePlayers& remote, ConnectionState& connection,
+void advance_remote_interpolation(RemoteInterpState& interp, RemotePlayers& remote, RemoteAnimations& animations,
+                                  ConnectionState& connection,
                                   Instant now, bool frame_update, bool trace);
 
 // Once a second, the "[NETDIAG]" lines: the client's (its remotes, jitter and newest server tick)
 // and the remote whose animation changed most, whose counts of the window start again. A client
 // that draws no characters (a host's bot) writes neither.
-void log_netdiag_lines(const RemoteInterpState& interp, RemotePlayers& remote,
+void log_netdiag_lines(const RemoteInterpState& interp, RemoteAnimations& animations, const RemotePlayers& remote,
                        const ConnectionState& connection, bool presents_characters);
 
 }  // namespace snapshot_messages

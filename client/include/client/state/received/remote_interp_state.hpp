@@ -4,7 +4,7 @@
 // accepted per player, their pose buffers, the render clock, the newest server tick, the arrival
 // of the last snapshot and the oldest tick still drawn. The snapshot handling fills it and the
 // render smoothing stamps each track's drawn position; a new connection or map starts it afresh
-// as a whole (`interp = {}`). The animation states are drawn state (`RemotePlayers`).
+// as a whole (`interp = {}`). The animation states live beside it (`RemoteAnimations`).
 #include <chrono>
 #include <optional>
 #include <unordered_map>

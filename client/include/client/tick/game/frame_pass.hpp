@@ -30,6 +30,7 @@ class ResourceManager;
 }  // namespace torvu
 
 namespace varlen::game {
+class CharacterManager;
 class WeaponInventory;
 namespace log {
 class LogGate;
@@ -46,7 +47,6 @@ struct LocalArms;
 struct ShotInHand;
 struct AreaDisplay;
 struct MapScene;
-struct RemotePlayers;
 struct TickSoundCues;
 struct Spectating;
 struct SpectatorReads;
@@ -66,7 +66,8 @@ struct FrameCamera {
   DebugCamMode debug_cam = DebugCamMode::First;
 };
 // Every character shown but the followed player's.
-void update_character_visibility(const Spectating& spectating, const RemotePlayers& remote, torvu::Graph& graph);
+void update_character_visibility(const Spectating& spectating, const game::CharacterManager* characters,
+                                 torvu::Graph& graph);
 // What the spectator cameras write beside the spectating record, and the gate of the line a
 // competitive death camera repeats while no teammate lives.
 struct SpectatorFrame {
@@ -123,7 +124,7 @@ void update_camera_fov(LocalView& view, const Spectating& spectating, const Fram
 // blob shadows cast along `sun_dir` with the characters' shadow shader, by none of a crowd
 // (past kCrowdedMovers). The server's grenades are moved to where it last put them only when
 // `place_received` (on the steps a drawn frame shows); a missing node is made on any step.
-void update_grenades(GrenadeState& grenades, TickSoundCues& cues, const RemotePlayers& remote, glm::vec3 sun_dir,
+void update_grenades(GrenadeState& grenades, TickSoundCues& cues, const game::CharacterManager* characters, glm::vec3 sun_dir,
                      torvu::Scene& scene, game::f32 dt, bool place_received = true);
 // A grenade of `type` thrown from `origin` along `direction` with the next number of `held`: the
 // request sent and the predicted grenade added to `grenades`, which flies at once. Anything but
@@ -193,7 +194,7 @@ inline constexpr game::f32 kSmallItemReach = 40.0f;
 // drawn within kSmallItemReach, the copies of each kind merged into one draw a pass (one shared
 // material, a grenade's coarse shape) until the list is back within kCrowdedMovers.
 // A crowd's far characters outside `view` are left unposed (see game::CharacterInstance::in_view).
-void update_mover_detail(RemotePlayers& remote, const GrenadeState& grenades, const GroundWeapons& ground,
+void update_mover_detail(game::CharacterManager* characters, const GrenadeState& grenades, const GroundWeapons& ground,
                          glm::vec3 eye, torvu::Graph& graph, const ViewCone& view = {});
 // A ground gun's model instance at `position` for a knife or a firearm; the load's failure text
 // ("ground-gun model failed to load: ...") when the model cannot be had.

@@ -21,6 +21,7 @@ class Graph;
 }  // namespace torvu
 
 namespace varlen::game {
+class CharacterManager;
 class WeaponInventory;
 namespace log {
 class LogGate;
@@ -35,7 +36,9 @@ struct LocalControls;
 struct LocalPrediction;
 struct MapScene;
 struct RemoteInterpState;
+struct RemoteAnimations;
 struct RemotePlayers;
+struct RemoteSamples;
 struct ShotRequests;
 struct TickSoundCues;
 struct Spectating;
@@ -72,10 +75,12 @@ void apply_impact_damage(const StepDamage& step);
 // shared step) told, the kill zone, then the ground and jump bookkeeping.
 void apply_landing(const StepDamage& step, const torvu::Graph& scene, game::f32 fall_damage);
 
-// One sample per remote player as this client shows it, kept only while `sampling` (a test client).
-void sample_remotes(RemotePlayers& remote, const RemoteInterpState& interp, bool sampling);
+// One sample per remote player as this client shows it, kept only while `sampling` (a test client);
+// `characters` none before the plugin made them.
+void sample_remotes(RemoteSamples& samples, const RemotePlayers& remote, const RemoteInterpState& interp,
+                    const RemoteAnimations& animations, const game::CharacterManager* characters, bool sampling);
 // Measurements a test client reports before its input is produced.
-void report_measurements(ScenarioLink runner, const RemotePlayers& remote, const game::PlayerState& state,
+void report_measurements(ScenarioLink runner, const RemoteSamples& samples, const game::PlayerState& state,
                          const game::WeaponInventory& weapons, const LocalPrediction& prediction);
 
 // The fire and right-button locks lifted once their button is up.

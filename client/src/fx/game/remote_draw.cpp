@@ -8,7 +8,7 @@
 #include <glm/geometric.hpp>
 
 #include "app/node_writes.hpp"
-#include "client/remote/game/remote_draw.hpp"
+#include "client/fx/game/remote_draw.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
@@ -68,7 +68,8 @@ glm::vec3 velocity_at(std::span<const PlayerSnapshot> buffer, f64 clock) {
 
 }  // namespace remote_draw_cpp
 
-void draw_remote_players(RemotePlayers& remote, RemoteInterpState& interp, const RemoteDrawFrame& frame) {
+void draw_remote_players(RemoteInterpState& interp, RemoteAnimations& animations, const RemoteFigures& figures,
+                         const RemotePlayers& remote, const RemoteDrawFrame& frame) {
   using namespace remote_draw_cpp;
   const Instant now = frame.now;
   torvu::Graph* graph = frame.graph;
@@ -99,7 +100,7 @@ void draw_remote_players(RemotePlayers& remote, RemoteInterpState& interp, const
       }
       track.rendered = std::pair{now, p};
 
-      if (auto anim = remote.remote_anim_states.find(id); anim != remote.remote_anim_states.end()) {
+      if (auto anim = animations.remote_anim_states.find(id); anim != animations.remote_anim_states.end()) {
         RemoteAnimState& a = anim->second;
         if (a.has_prev_position && dt > 1e-6f) {
           const f32 k = 1.0f - std::exp(-dt / kAnimVelocitySecs);
@@ -120,9 +121,9 @@ void draw_remote_players(RemotePlayers& remote, RemoteInterpState& interp, const
       }
 
       if (graph != nullptr) {
-        if (auto cylinder = remote.debug_cylinders.find(id); cylinder != remote.debug_cylinders.end())
+        if (auto cylinder = figures.debug_cylinders.find(id); cylinder != figures.debug_cylinders.end())
           if (torvu::Transform* t = node_writes::transform_of(*graph, cylinder->second)) node_writes::set_position(*t, p);
-        if (auto plate = remote.nameplate_sprites.find(id); plate != remote.nameplate_sprites.end())
+        if (auto plate = figures.nameplate_sprites.find(id); plate != figures.nameplate_sprites.end())
           if (torvu::Transform* t = node_writes::transform_of(*graph, plate->second))
             node_writes::set_position(*t, glm::vec3(p.x, p.y + kNameplateHeight, p.z));
       }
@@ -133,8 +134,8 @@ void draw_remote_players(RemotePlayers& remote, RemoteInterpState& interp, const
     }
   }
 
-  if (graph == nullptr || !remote.character_manager || !frame.presents_characters) return;
-  for (const auto& [id, character] : remote.character_manager->characters()) {
+  if (graph == nullptr || frame.characters == nullptr || !frame.presents_characters) return;
+  for (const auto& [id, character] : frame.characters->characters()) {
     glm::vec3 at;
     if (const auto track = interp.interp_tracks.find(id); track != interp.interp_tracks.end() && track->second.rendered)
       at = track->second.rendered->second;
