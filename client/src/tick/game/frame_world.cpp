@@ -302,35 +302,40 @@ glm::vec3 node_position(const torvu::Graph& graph, NodeHandle handle, glm::vec3 
   return node ? (*node)->base().global_position() : fallback;
 }
 
-// The meshes of the subtree at `root`, in one order for every copy of a model.
-void meshes_under(torvu::Graph& graph, NodeHandle root, std::vector<torvu::Mesh*>& out) {
-  out.clear();
+// Visits the meshes of the subtree at `root`, in one order for every copy of a model, while
+// `visit` returns true.
+template <class Visit>
+void visit_meshes_under(torvu::Graph& graph, NodeHandle root, Visit visit) {
   std::vector<NodeHandle> stack{root};
   while (!stack.empty()) {
     const NodeHandle handle = stack.back();
     stack.pop_back();
     auto node = graph.try_get_node_mut(handle);
     if (!node) continue;
+    if (auto* mesh = (*node)->cast<torvu::Mesh>(); mesh != nullptr && !visit(mesh)) return;
     const auto children = (*node)->base().children();
     for (auto c = children.rbegin(); c != children.rend(); ++c) stack.push_back(*c);
-    if (auto* mesh = (*node)->cast<torvu::Mesh>()) out.push_back(mesh);
   }
+}
+
+// The meshes of the subtree at `root`, in one order for every copy of a model.
+void meshes_under(torvu::Graph& graph, NodeHandle root, std::vector<torvu::Mesh*>& out) {
+  out.clear();
+  visit_meshes_under(graph, root, [&out](torvu::Mesh* mesh) {
+    out.push_back(mesh);
+    return true;
+  });
 }
 
 // The first mesh of the subtree at `root` in the order of `meshes_under`: the one whose batching
 // tells whether a copy is already as wanted, found without a walk of the rest.
 torvu::Mesh* first_mesh_under(torvu::Graph& graph, NodeHandle root) {
-  std::vector<NodeHandle> stack{root};
-  while (!stack.empty()) {
-    const NodeHandle handle = stack.back();
-    stack.pop_back();
-    auto node = graph.try_get_node_mut(handle);
-    if (!node) continue;
-    if (auto* mesh = (*node)->cast<torvu::Mesh>()) return mesh;
-    const auto children = (*node)->base().children();
-    for (auto c = children.rbegin(); c != children.rend(); ++c) stack.push_back(*c);
-  }
-  return nullptr;
+  torvu::Mesh* first = nullptr;
+  visit_meshes_under(graph, root, [&first](torvu::Mesh* mesh) {
+    first = mesh;
+    return false;
+  });
+  return first;
 }
 
 // The copies of one kind in a crowd draw as one: their meshes batch dynamically, so that the
