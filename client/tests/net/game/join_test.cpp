@@ -329,6 +329,7 @@ TEST(JoinOnLoopback, AMapChangeLoadsTheNewMapAndForgetsWhatTheOldMatchTold) {
   g.roster.is_ready = true;
   g.roster.peer_ready.insert(PlayerId(9));
   g.notices.match_recap_active = true;
+  g.notices.round_summary_visible = true;
 
   ASSERT_NO_FATAL_FAILURE(l.server_loads(kNetcode));
   ASSERT_EQ(g.game_state, GameState::LoadingMap);
@@ -341,6 +342,7 @@ TEST(JoinOnLoopback, AMapChangeLoadsTheNewMapAndForgetsWhatTheOldMatchTold) {
   EXPECT_FALSE(g.roster.is_ready);
   EXPECT_TRUE(g.roster.peer_ready.empty());
   EXPECT_FALSE(g.notices.match_recap_active);
+  EXPECT_FALSE(g.notices.round_summary_visible) << "the last round's card of the old map is not shown on the new one";
   EXPECT_TRUE(
       has(l.lines("client::game_net_conn"), fmt::format("Server changed map: {} -> {}", kYard, kNetcode)));
 
