@@ -128,6 +128,8 @@ TEST_F(StoppingServer, StoppedMidRoundItRecordsTheLeavesAndTheMatchAsVoid) {
                  "map_sessions s "
                  "JOIN users u ON u.id = s.user_id ORDER BY u.name"),
             (std::vector<std::string>{"Ana|1|quit", "Ben|1|quit"}));
+  // The sessions name the map as the match does, so the store joins them on it.
+  EXPECT_EQ(rows("SELECT DISTINCT s.map_name FROM map_sessions s"), rows("SELECT map_name FROM matches"));
   sqlite3_close(db);
 }
 
