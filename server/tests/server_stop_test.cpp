@@ -1,6 +1,7 @@
 // A server asked to stop in the middle of a competitive round, as a hosting client's server is
 // when the client gets SIGTERM: what was played stays in the statistics store.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sqlite3.h>
 
 #include <stop_token>
@@ -83,6 +84,32 @@ TEST_F(StoppingServer, AnObserverLeavingHasNothingToDrop) {
       std::ranges::any_of(lines, [](const std::string& l) { return l.starts_with("Player Watcher ("); }));
   for (const std::string& line : lines) EXPECT_EQ(line.find("drop_guns_on_death"), std::string::npos) << line;
   EXPECT_EQ(core().clients.size(), 2u);
+}
+
+// The host stops his server: every player still in it is told at once that the server ended his
+// connection, instead of finding out from five seconds of silence.
+TEST_F(StoppingServer, EveryConnectedPlayerIsToldTheConnectionEnded) {
+  ASSERT_TRUE(play_until([&] { return core().match_record().phase == RoundState::Playing; }));
+  std::vector<game::PlayerId> ids;
+  for (const auto& [id, c] : core().clients) ids.push_back(id);
+  ASSERT_EQ(ids.size(), 2u);
+  for (Seat& s : seats) s.peer->drain(), s.peer->clear();
+  std::stop_source stop;
+  stop.request_stop();
+  h->server->run(stop.get_token());
+  for (Seat& s : seats) {
+    pollfd p{s.peer->native_handle(), POLLIN, 0};
+    (void)::poll(&p, 1, 1000);
+    s.peer->drain();
+    const auto left = s.peer->all<proto::ServerMessage::PlayerLeft>();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_NE(std::ranges::find(ids, left[0].player_id), ids.end());
+    EXPECT_EQ(left[0].reason, proto::LeaveReason::Disconnected);
+  }
+  const auto first = seats[0].peer->last<proto::ServerMessage::PlayerLeft>();
+  const auto second = seats[1].peer->last<proto::ServerMessage::PlayerLeft>();
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first->player_id, second->player_id) << "each is told of his own connection";
 }
 
 TEST_F(StoppingServer, StoppedMidRoundItRecordsTheLeavesAndTheMatchAsVoid) {
