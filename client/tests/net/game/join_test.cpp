@@ -330,6 +330,9 @@ TEST(JoinOnLoopback, AMapChangeLoadsTheNewMapAndForgetsWhatTheOldMatchTold) {
   g.roster.peer_ready.insert(PlayerId(9));
   g.notices.match_recap_active = true;
   g.notices.round_summary_visible = true;
+  // He died in the last round of the old map; the new map's warm-up has him alive.
+  g.player.state.is_alive = false;
+  l.h.step(3);
 
   ASSERT_NO_FATAL_FAILURE(l.server_loads(kNetcode));
   ASSERT_EQ(g.game_state, GameState::LoadingMap);
@@ -349,6 +352,8 @@ TEST(JoinOnLoopback, AMapChangeLoadsTheNewMapAndForgetsWhatTheOldMatchTold) {
   ASSERT_NO_FATAL_FAILURE(l.to_playing());
   EXPECT_EQ(g.map_scene.current_map_path, kNetcode);
   EXPECT_EQ(l.c.count("Beginning async map load"), 2u);
+  EXPECT_TRUE(g.player.state.is_alive) << "the baseline brings him to life";
+  EXPECT_EQ(l.c.count("Recovered missed"), 0u) << "the baseline is the whole state: no message was lost";
 }
 
 // A slow update let the client repeat its Connect while the first answer was on its way: the
