@@ -351,6 +351,7 @@ void run_frames(benchmark::State& state, bench_support::HostileCrowd crowd) {
   // The characters, models and shaders of the crowd are made in the first frames.
   for (int i = 0; i < 20; ++i) p.frame();
   const u64 warnings = log.warnings, snapshots = p.snapshots_sent;
+  const u64 maps = p.bench->renderer->redrawn_shadow_maps();
   std::vector<f64> frames, steps, scenes, draws;
   for (auto _ : state) {
     // The server's making of the snapshots is another process's work in a real match.
@@ -374,6 +375,8 @@ void run_frames(benchmark::State& state, bench_support::HostileCrowd crowd) {
   state.counters["draw_ms"] = median(draws);
   state.counters["snapshots_per_frame"] = static_cast<f64>(p.snapshots_sent - snapshots) / n;
   state.counters["warnings_per_frame"] = static_cast<f64>(log.warnings - warnings) / n;
+  state.counters["shadow_maps_drawn_per_frame"] =
+      static_cast<f64>(p.bench->renderer->redrawn_shadow_maps() - maps) / n;
   state.counters["remote_players"] = static_cast<f64>(p.game.remote.remote_players.size());
   state.counters["grenades"] = static_cast<f64>(p.game.grenade.grenades.size());
   state.counters["ground_guns"] = static_cast<f64>(p.game.ground.ground_guns.size());

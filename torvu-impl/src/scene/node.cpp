@@ -58,6 +58,12 @@ std::string NodeTrait::summary() const {
   return text;
 }
 
+bool ShadowReceivers::too_small_to_cast(const AxisAlignedBoundingBox& box) const {
+  if (!(least_caster_size > 0.0f) || box.min.x > box.max.x) return false;
+  const glm::vec3 size = box.max - box.min;
+  return std::max({size.x, size.y, size.z}) < least_caster_size;
+}
+
 bool ShadowReceivers::reached_from(const AxisAlignedBoundingBox& box) const {
   if (box.min.x > box.max.x) return true;
   const glm::vec3 lo = box.min - glm::vec3(margin);

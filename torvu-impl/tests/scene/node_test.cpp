@@ -135,6 +135,29 @@ TEST(ShadowReceivers, ACasterCountsWhereItsShadowCanFallIntoTheView) {
   }
 }
 
+TEST(ShadowReceivers, ACasterUnderTheLeastSizeOnEveryAxisCastsNothing) {
+  const Frustum view = frustum_or_default(glm::perspective(1.0f, 1.0f, 0.1f, 10.0f));
+  const auto box = [](glm::vec3 size) { return AxisAlignedBoundingBox::from_min_max(-0.5f * size, 0.5f * size); };
+  struct Case {
+    const char* what;
+    AxisAlignedBoundingBox caster;
+    f32 least;
+    bool too_small;
+  };
+  const Case cases[] = {
+      {"a grenade, two texels of 0.1", box({0.08f, 0.13f, 0.08f}), 0.2f, true},
+      {"a rifle lying along one axis", box({0.8f, 0.05f, 0.1f}), 0.2f, false},
+      {"just the least size", box({0.2f, 0.1f, 0.1f}), 0.2f, false},
+      {"no least size", box({0.01f, 0.01f, 0.01f}), 0.0f, false},
+      {"an empty caster box", AxisAlignedBoundingBox{}, 0.2f, false},
+  };
+  for (const Case& c : cases) {
+    ShadowReceivers receivers{view, {0.0f, -1.0f, 0.0f}, 100.0f, 0.0f, std::nullopt};
+    receivers.least_caster_size = c.least;
+    EXPECT_EQ(receivers.too_small_to_cast(c.caster), c.too_small) << c.what;
+  }
+}
+
 TEST(Node, ReflectsAsItsObjectAndCopiesDeeply) {
   Node node(Linker(BaseBuilder().with_name("L").build_base()));
   node.cast<Linker>()->target = Handle<Node>(3, 1);

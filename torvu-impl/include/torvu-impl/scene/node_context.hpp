@@ -73,14 +73,19 @@ struct ObserverView;
 // `length` along the light's `direction` and widened by `margin` (the texels a soft shadow
 // reads around a point), stays outside `receivers` darkens nothing and is left out. With
 // `bounds` (the box of everything drawn in the view), the sweep ends where it leaves them.
+// A whole caster narrower than `least_caster_size` on every axis (a few of the map's texels)
+// throws a shadow its filtered lookups blur into nothing, and is left out too.
 struct ShadowReceivers {
   Frustum receivers;
   glm::vec3 direction{0.0f, -1.0f, 0.0f};
   f32 length = 0.0f;
   f32 margin = 0.0f;
   std::optional<AxisAlignedBoundingBox> bounds;
+  f32 least_caster_size = 0.0f;
 
   bool reached_from(const AxisAlignedBoundingBox& box) const;
+  // Whether a caster of world box `box` is under `least_caster_size` (an empty box never is).
+  bool too_small_to_cast(const AxisAlignedBoundingBox& box) const;
 };
 
 // The renderer's context of one observer and one render pass: nodes push what they want drawn

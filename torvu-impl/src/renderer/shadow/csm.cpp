@@ -163,7 +163,7 @@ std::expected<RenderPassStatistics, FrameworkError> CsmRenderer::render(const Ca
     const glm::mat4& ortho = light_view.projection;
     const f32 texel = std::max(2.0f / std::abs(ortho[0][0]), 2.0f / std::abs(ortho[1][1])) / static_cast<f32>(size_);
     const ShadowReceivers receivers{frustum, -up, 2.0f / std::abs(ortho[2][2]), kSoftShadowReachTexels * texel,
-                                     in.receiver_bounds};
+                                     in.receiver_bounds, kLeastCasterTexels * texel};
     RenderDataBundleStorage storage =
         RenderDataBundleStorage::from_graph(in.graph, in.observer.render_mask, light_observer,
                                             kDirectionalShadowPassName, false, in.elapsed_time,

@@ -341,8 +341,11 @@ RenderCollectFlow Mesh::collect_render_data(RenderCollectContext& context) {
   if (!should_be_rendered(cull ? context.frustum : std::nullopt, context.render_mask)) return RenderCollectFlow::Continue;
   if (cull && base.frustum_culling()) {
     if (context.frustum && !ball_meets(*context.frustum)) return RenderCollectFlow::Continue;
-    if (context.shadow_receivers && !context.shadow_receivers->reached_from(culling_box()))
-      return RenderCollectFlow::Continue;
+    if (context.shadow_receivers) {
+      const AxisAlignedBoundingBox box = culling_box();
+      if (!context.shadow_receivers->reached_from(box) || context.shadow_receivers->too_small_to_cast(box))
+        return RenderCollectFlow::Continue;
+    }
   }
   const u64 sort_index =
       context.observer != nullptr ? render_sort_key(context.observer->view_matrix, base.global_position()) : 0;

@@ -281,6 +281,32 @@ TEST_F(CsmRendererTest, CascadesAreKeptWhileTheirCastersDriftLessThanATexelAndTh
   EXPECT_GE(run_at(sun, {0.5f, 0.0f, 0.0f}), 1u);
 }
 
+// A caster of a few centimetres far off moves every frame: the far cascade, whose texels are
+// wider than twice its size, leaves it out and is kept; one of the cube's size is drawn again.
+TEST_F(CsmRendererTest, AFarCascadeIsKeptWhileOnlyACasterUnderItsTexelsMoves) {
+  for (const auto& [size, redrawn] : {std::pair{0.05f, false}, std::pair{1.0f, true}}) {
+    CascadeRig rig(*server, 256);
+    const Surface cube = Surface::make_default();
+    const Surface small(SurfaceResource::new_embedded(make_cube(glm::scale(glm::mat4(1.0f), glm::vec3(size)))),
+                        cube.material.get());
+    const glm::vec3 start(0.0f, 0.0f, 12.0f);
+    const Handle<Node> mover = MeshBuilder(BaseBuilder().with_name("Mover").with_local_transform(placed(start)))
+                                   .with_surfaces({small})
+                                   .build(rig.scene.graph);
+    rig.scene.update(glm::vec2(CascadeRig::kW, CascadeRig::kH), 0.0f, {});
+    const LightSource sun = rig.lights().at(0);
+    ASSERT_TRUE(rig.render(*server, sun).has_value());
+    const u64 far_drawings = rig.csm.cascades()[2].drawings;
+    for (int step = 1; step <= 3; ++step) {
+      rig.scene.graph[mover].base_mut().local_transform_mut().set_position(start +
+                                                                           glm::vec3(0.0f, 0.6f * step, 0.0f));
+      rig.scene.update(glm::vec2(CascadeRig::kW, CascadeRig::kH), 0.0f, {});
+      ASSERT_TRUE(rig.render(*server, sun).has_value());
+    }
+    EXPECT_EQ(rig.csm.cascades()[2].drawings - far_drawings, redrawn ? 3u : 0u) << "caster of " << size;
+  }
+}
+
 // A cascade copied out as a texture of its own holds its layer's depths, and follows the layer
 // when the cascade is drawn again (not before: a kept cascade is not copied twice).
 TEST_F(CsmRendererTest, CascadeCopiesHoldTheirLayerAndFollowItsDrawings) {

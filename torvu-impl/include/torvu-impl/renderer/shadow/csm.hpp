@@ -82,6 +82,10 @@ class CsmRenderer {
   // than the light's depth bias) since it was drawn: the map then differs from a new one by
   // less than its own quantisation, and the soft lookups blur over five texels.
   static constexpr f32 kCasterMotionTexels = 1.0f;
+  // A caster under this many texels across (a grenade or a small part in a far cascade) is left
+  // out of the cascade: its shadow, spread by the soft lookups over their reach, would darken
+  // the ground by a few hundredths, and its motion would otherwise redraw the whole map.
+  static constexpr f32 kLeastCasterTexels = 2.0f;
 
   // A size x size depth array of three layers: 16-bit for precision 0, 32-bit float otherwise.
   static std::expected<CsmRenderer, FrameworkError> create(GraphicsServer& server, usize size, u8 precision);
