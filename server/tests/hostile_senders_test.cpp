@@ -226,5 +226,60 @@ TEST_F(HostileSendersTest, AConnectsMacTextIsKeptToWhatAMacCanBe) {
   EXPECT_EQ(h.core().clients.begin()->second.mac, std::string(kMaxMacText, 'm'));
 }
 
+TEST_F(HostileSendersTest, ACrowdOfIdentitiesPassingThroughAMatchLeavesAScoreboardEveryClientTakes) {
+  Harness h(*folder_, [](ServerConfig& c) {
+    c.casual = true;
+    c.warmup_secs = 1.0f;
+    c.buy_secs = 1.0f;
+    c.round_secs = 600.0f;
+    c.min_players_to_start = 2;
+  });
+  TestPeer a(h.port()), b(h.port());
+  join(h, a, "Ana", client_id_of(1));
+  join(h, b, "Ben", client_id_of(2));
+  u64 tick = 0;
+  auto& recorder = h.core().match->recorder;
+  for (int t = 0; t < 20 * static_cast<int>(TICK_RATE) && !recorder.match_open; ++t) {
+    proto::InputFrame f;
+    f.client_tick = game::Tick(++tick);
+    a.send(CM::InputFrames{{f}, std::nullopt});
+    b.send(CM::InputFrames{{f}, std::nullopt});
+    h.step();
+    a.drain(), a.clear(), b.drain(), b.clear();
+  }
+  ASSERT_TRUE(recorder.match_open);
+  // Ben played three rounds and left: his line outweighs those of identities that played none.
+  recorder.accums.at(client_id_of(2)).stats.rounds_played = 3;
+  b.send(CM::Disconnect{});
+  h.pass();
+  {
+    GameLogInfoOff quiet;
+    for (int n = 0; n < 300; ++n) {
+      TestPeer passer(h.port(), fmt::format("127.4.{}.{}:0", n / 250, 1 + n % 250));
+      passer.connect(fmt::format("Passer{}", n), client_id_of(1000 + n));
+      h.settle();
+      passer.send(CM::Disconnect{});
+      h.pass();
+    }
+  }
+  EXPECT_EQ(recorder.accums.size(), match::kMaxMatchLines);
+  EXPECT_TRUE(recorder.accums.contains(client_id_of(1))) << "a player still here keeps his line";
+  EXPECT_TRUE(recorder.accums.contains(client_id_of(2))) << "a player who played keeps his line";
+  EXPECT_TRUE(recorder.accums.contains(client_id_of(1299))) << "the last to pass has his line";
+
+  recorder.stats_on_match_end(game::Team::Red);
+  std::optional<proto::ServerMessage::MatchStats> board;
+  for (int t = 0; t < 5 * static_cast<int>(TICK_RATE) && !board; ++t) {
+    h.step();
+    a.drain();
+    board = a.last<proto::ServerMessage::MatchStats>();
+  }
+  ASSERT_TRUE(board.has_value()) << "the scoreboard reaches the player still here";
+  EXPECT_EQ(board->lines.size(), match::kMaxMatchLines);
+  for (std::string_view name : {"Ana", "Ben"})
+    EXPECT_TRUE(std::ranges::any_of(board->lines, [&](const proto::MatchStatLine& l) { return l.name == name; }))
+        << name;
+}
+
 }  // namespace
 }  // namespace varlen::server
