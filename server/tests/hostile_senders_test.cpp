@@ -281,5 +281,41 @@ TEST_F(HostileSendersTest, ACrowdOfIdentitiesPassingThroughAMatchLeavesAScoreboa
         << name;
 }
 
+TEST_F(HostileSendersTest, ATakeBackFloodSendsEachUnchangedTallyOnlyOnceWhileItIsRepeated) {
+  Harness h(*folder_, [](ServerConfig& c) { c.casual = true; });
+  std::vector<std::unique_ptr<TestPeer>> peers;
+  std::vector<game::PlayerId> ids;
+  for (int i = 0; i < 6; ++i) {
+    peers.push_back(std::make_unique<TestPeer>(h.port()));
+    ids.push_back(join(h, *peers.back(), fmt::format("P{}", i), client_id_of(i + 1)));
+  }
+  // Each marks the next: six tallies standing, none enough to kick.
+  for (int i = 0; i < 6; ++i) peers[i]->send_reliable(CM::KickVote{ids[(i + 1) % 6], true});
+  h.pass();
+  h.step(192);
+  for (auto& p : peers) p->drain(), p->clear();
+  ASSERT_EQ(h.core().match->kick_votes.kick_votes.size(), 6u);
+  usize most_queued = 0;
+  for (int tick = 0; tick < 192; ++tick) {
+    // As fast as the rate allows: 800 take-backs a second, of a mark he never made.
+    for (int k = 0; k < (tick % 5 == 0 ? 5 : 4); ++k) peers[0]->send_reliable(CM::KickVote{ids[3], false});
+    if (tick % 16 == 0)
+      for (auto& p : peers) p->send(CM::InputFrames{});
+    h.step();
+    most_queued = std::max(most_queued, h.core().resend_queue.size());
+    peers[1]->drain();
+  }
+  const auto tallies = peers[1]->all<proto::ServerMessage::KickVoteTally>();
+  // A second of flood: each target's tally at most twice (the window is 0.7 s), not 800 times.
+  EXPECT_LE(tallies.size(), 2 * 7u);
+  EXPECT_LT(most_queued, 64u);
+  // What a client holds is still the count: one mark from a teammate or an opponent.
+  std::map<u32, proto::ServerMessage::KickVoteTally> last;
+  for (const auto& t : tallies) last.insert_or_assign(t.target.value, t);
+  ASSERT_TRUE(last.contains(ids[3].value));
+  EXPECT_GT(last[ids[3].value].votes, 0u);
+  EXPECT_EQ(last[ids[3].value].needed, 4u) << "a team of three";
+}
+
 }  // namespace
 }  // namespace varlen::server
