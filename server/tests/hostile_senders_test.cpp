@@ -317,5 +317,64 @@ TEST_F(HostileSendersTest, ATakeBackFloodSendsEachUnchangedTallyOnlyOnceWhileItI
   EXPECT_EQ(last[ids[3].value].needed, 4u) << "a team of three";
 }
 
+TEST_F(HostileSendersTest, APurchaseFloodKeepsOnlyTheNewestStateOfEachRepeated) {
+  Harness h(*folder_, [](ServerConfig& c) { c.casual = true; });
+  TestPeer a(h.port()), b(h.port());
+  const game::PlayerId aid = join(h, a, "A", client_id_of(1));
+  join(h, b, "B", client_id_of(2));
+  // Both keep talking, or the server would time them out.
+  const auto settle = [&](int ticks) {
+    for (int tick = 0; tick < ticks; ++tick) {
+      if (tick % 16 == 0) a.send(CM::InputFrames{}), b.send(CM::InputFrames{});
+      h.step();
+      b.drain();
+    }
+  };
+  settle(192);
+  a.drain(), a.clear(), b.clear();
+  const u8 smg = game::weapon_index(game::WeaponType::SMG);
+  struct Case {
+    std::string_view name;
+    std::function<CM(int)> message;
+  };
+  const std::vector<Case> cases = {
+      {"buy and refund", [&](int i) { return i % 2 ? CM(CM::RefundWeapon{smg}) : CM(CM::BuyWeapon{smg, false}); }},
+      {"ready and not", [&](int i) { return CM(CM::SetReady{i % 2 == 0}); }},
+      {"consent and not", [&](int i) { return CM(CM::SetShortStartConsent{i % 2 == 0}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    usize most_queued = 0;
+    int n = 0;
+    for (int tick = 0; tick < 96; ++tick) {
+      // As fast as the rate allows: 800 a second.
+      for (int k = 0; k < (tick % 5 == 0 ? 5 : 4); ++k) a.send(c.message(n++));
+      if (tick % 16 == 0) b.send(CM::InputFrames{});
+      h.step();
+      most_queued = std::max(most_queued, h.core().resend_queue.size());
+      b.drain();
+    }
+    // Each change sent once, and only the newest of each state repeated: not eight copies of each.
+    EXPECT_LT(most_queued, 16u);
+    settle(192);
+    a.drain(), a.clear();
+    const auto* np = h.core().game_state.get_player(aid);
+    ASSERT_NE(np, nullptr);
+    // What the other player holds last is what the server holds.
+    if (c.name.starts_with("buy")) {
+      const auto money = b.last<proto::ServerMessage::MoneyUpdate>();
+      ASSERT_TRUE(money.has_value());
+      EXPECT_EQ(money->money, np->money);
+      EXPECT_GE(b.count<proto::ServerMessage::InventoryUpdate>(), static_cast<usize>(n)) << "every change sent";
+    }
+    if (c.name.starts_with("ready")) {
+      const auto ready = b.last<proto::ServerMessage::ReadyChanged>();
+      ASSERT_TRUE(ready.has_value());
+      EXPECT_EQ(ready->ready, h.core().match_record().ready.contains(aid));
+    }
+    b.clear();
+  }
+}
+
 }  // namespace
 }  // namespace varlen::server
