@@ -51,14 +51,28 @@ void ServerCore::send_message_to_team(Team team, const proto::ServerMessage& mes
   if (bytes) send_to_target(*bytes, {ResendTarget::Kind::Team, {}, team});
 }
 
+std::optional<u64> superseded_by(const proto::ServerMessage& message) {
+  const auto subject = [&](PlayerId player) { return (u64{message.value.index()} << 32) | player.value; };
+  if (const auto* m = std::get_if<proto::ServerMessage::InventoryUpdate>(&message.value)) return subject(m->player_id);
+  if (const auto* m = std::get_if<proto::ServerMessage::ReadyChanged>(&message.value)) return subject(m->player_id);
+  if (const auto* m = std::get_if<proto::ServerMessage::ShortStartConsentChanged>(&message.value))
+    return subject(m->player_id);
+  // His money, but for a round's bonus, which the client also lists.
+  if (const auto* m = std::get_if<proto::ServerMessage::MoneyUpdate>(&message.value); m && !proto::is_round_bonus(m->reason))
+    return subject(m->player_id);
+  return std::nullopt;
+}
+
 void ServerCore::send_reliable(proto::ServerMessage message, ResendTarget target) {
+  const std::optional<u64> subject = superseded_by(message);
+  if (subject)
+    std::erase_if(resend_queue, [&](const ResendEntry& entry) { return entry.subject == subject && entry.target == target; });
   const u32 seq = next_reliable_seq++;
   proto::ServerMessage envelope(proto::ServerMessage::Reliable{seq, std::move(message)});
   auto bytes = proto::NetworkSocket::serialize_message(envelope);
   if (!bytes) return;  // the number is skipped
   send_to_target(*bytes, target);
-  resend_queue.push_back(ResendEntry{std::move(*bytes), kReliableInterval,
-                                     kReliableRepeats, target});
+  resend_queue.push_back(ResendEntry{std::move(*bytes), kReliableInterval, kReliableRepeats, target, subject});
 }
 
 void ServerCore::broadcast_message_with_reliability(proto::ServerMessage message) {

@@ -154,6 +154,7 @@ struct ResendTarget {
   Kind kind = Kind::All;
   PlayerId player;
   Team team = Team::Spectator;
+  friend bool operator==(const ResendTarget&, const ResendTarget&) = default;
 };
 
 struct ResendEntry {
@@ -161,7 +162,15 @@ struct ResendEntry {
   f32 timer = kReliableInterval;
   u8 sends_left = kReliableRepeats;
   ResendTarget target;
+  // For a message that states the whole of one player's something (see superseded_by).
+  std::optional<u64> subject;
 };
+
+// The subject of a message that states the whole of one thing of one player (his inventory, his
+// money, his ready flag, his consent): a newer one to the same target retires the older one's repeats, which
+// could tell nothing the newer does not, and a late repeat would put the older state back. A
+// player buying and refunding as fast as he may would otherwise keep eight copies of each queued.
+std::optional<u64> superseded_by(const proto::ServerMessage& message);
 
 // The shooter as the frame that carried a shot left it. A tick may play several of its frames
 // before the shot is resolved; the client drew the shot from this state, so the server's rays

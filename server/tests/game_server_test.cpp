@@ -266,7 +266,8 @@ TEST_F(GameServerTest, ReliableMessagesDueTogetherRepeatInQueueOrderAndEndApart)
   ASSERT_FALSE(a.envelope_seqs.empty());
   const u32 first = a.envelope_seqs.back();
   h.step(20);
-  b.send(CM::SetReady{false});
+  // Another player's flag: a newer flag of the same player would retire the first one's repeats.
+  a.send(CM::SetReady{true});
   h.pass();
   a.drain();
   const u32 second = a.envelope_seqs.back();

@@ -226,5 +226,155 @@ TEST_F(HostileSendersTest, AConnectsMacTextIsKeptToWhatAMacCanBe) {
   EXPECT_EQ(h.core().clients.begin()->second.mac, std::string(kMaxMacText, 'm'));
 }
 
+TEST_F(HostileSendersTest, ACrowdOfIdentitiesPassingThroughAMatchLeavesAScoreboardEveryClientTakes) {
+  Harness h(*folder_, [](ServerConfig& c) {
+    c.casual = true;
+    c.warmup_secs = 1.0f;
+    c.buy_secs = 1.0f;
+    c.round_secs = 600.0f;
+    c.min_players_to_start = 2;
+  });
+  TestPeer a(h.port()), b(h.port());
+  join(h, a, "Ana", client_id_of(1));
+  join(h, b, "Ben", client_id_of(2));
+  u64 tick = 0;
+  auto& recorder = h.core().match->recorder;
+  for (int t = 0; t < 20 * static_cast<int>(TICK_RATE) && !recorder.match_open; ++t) {
+    proto::InputFrame f;
+    f.client_tick = game::Tick(++tick);
+    a.send(CM::InputFrames{{f}, std::nullopt});
+    b.send(CM::InputFrames{{f}, std::nullopt});
+    h.step();
+    a.drain(), a.clear(), b.drain(), b.clear();
+  }
+  ASSERT_TRUE(recorder.match_open);
+  // Ben played three rounds and left: his line outweighs those of identities that played none.
+  recorder.accums.at(client_id_of(2)).stats.rounds_played = 3;
+  b.send(CM::Disconnect{});
+  h.pass();
+  {
+    GameLogInfoOff quiet;
+    for (int n = 0; n < 300; ++n) {
+      TestPeer passer(h.port(), fmt::format("127.4.{}.{}:0", n / 250, 1 + n % 250));
+      passer.connect(fmt::format("Passer{}", n), client_id_of(1000 + n));
+      h.settle();
+      passer.send(CM::Disconnect{});
+      h.pass();
+    }
+  }
+  EXPECT_EQ(recorder.accums.size(), match::kMaxMatchLines);
+  EXPECT_TRUE(recorder.accums.contains(client_id_of(1))) << "a player still here keeps his line";
+  EXPECT_TRUE(recorder.accums.contains(client_id_of(2))) << "a player who played keeps his line";
+  EXPECT_TRUE(recorder.accums.contains(client_id_of(1299))) << "the last to pass has his line";
+
+  recorder.stats_on_match_end(game::Team::Red);
+  std::optional<proto::ServerMessage::MatchStats> board;
+  for (int t = 0; t < 5 * static_cast<int>(TICK_RATE) && !board; ++t) {
+    h.step();
+    a.drain();
+    board = a.last<proto::ServerMessage::MatchStats>();
+  }
+  ASSERT_TRUE(board.has_value()) << "the scoreboard reaches the player still here";
+  EXPECT_EQ(board->lines.size(), match::kMaxMatchLines);
+  for (std::string_view name : {"Ana", "Ben"})
+    EXPECT_TRUE(std::ranges::any_of(board->lines, [&](const proto::MatchStatLine& l) { return l.name == name; }))
+        << name;
+}
+
+TEST_F(HostileSendersTest, ATakeBackFloodSendsEachUnchangedTallyOnlyOnceWhileItIsRepeated) {
+  Harness h(*folder_, [](ServerConfig& c) { c.casual = true; });
+  std::vector<std::unique_ptr<TestPeer>> peers;
+  std::vector<game::PlayerId> ids;
+  for (int i = 0; i < 6; ++i) {
+    peers.push_back(std::make_unique<TestPeer>(h.port()));
+    ids.push_back(join(h, *peers.back(), fmt::format("P{}", i), client_id_of(i + 1)));
+  }
+  // Each marks the next: six tallies standing, none enough to kick.
+  for (int i = 0; i < 6; ++i) peers[i]->send_reliable(CM::KickVote{ids[(i + 1) % 6], true});
+  h.pass();
+  h.step(192);
+  for (auto& p : peers) p->drain(), p->clear();
+  ASSERT_EQ(h.core().match->kick_votes.kick_votes.size(), 6u);
+  usize most_queued = 0;
+  for (int tick = 0; tick < 192; ++tick) {
+    // As fast as the rate allows: 800 take-backs a second, of a mark he never made.
+    for (int k = 0; k < (tick % 5 == 0 ? 5 : 4); ++k) peers[0]->send_reliable(CM::KickVote{ids[3], false});
+    if (tick % 16 == 0)
+      for (auto& p : peers) p->send(CM::InputFrames{});
+    h.step();
+    most_queued = std::max(most_queued, h.core().resend_queue.size());
+    peers[1]->drain();
+  }
+  const auto tallies = peers[1]->all<proto::ServerMessage::KickVoteTally>();
+  // A second of flood: each target's tally at most twice (the window is 0.7 s), not 800 times.
+  EXPECT_LE(tallies.size(), 2 * 7u);
+  EXPECT_LT(most_queued, 64u);
+  // What a client holds is still the count: one mark from a teammate or an opponent.
+  std::map<u32, proto::ServerMessage::KickVoteTally> last;
+  for (const auto& t : tallies) last.insert_or_assign(t.target.value, t);
+  ASSERT_TRUE(last.contains(ids[3].value));
+  EXPECT_GT(last[ids[3].value].votes, 0u);
+  EXPECT_EQ(last[ids[3].value].needed, 4u) << "a team of three";
+}
+
+TEST_F(HostileSendersTest, APurchaseFloodKeepsOnlyTheNewestStateOfEachRepeated) {
+  Harness h(*folder_, [](ServerConfig& c) { c.casual = true; });
+  TestPeer a(h.port()), b(h.port());
+  const game::PlayerId aid = join(h, a, "A", client_id_of(1));
+  join(h, b, "B", client_id_of(2));
+  // Both keep talking, or the server would time them out.
+  const auto settle = [&](int ticks) {
+    for (int tick = 0; tick < ticks; ++tick) {
+      if (tick % 16 == 0) a.send(CM::InputFrames{}), b.send(CM::InputFrames{});
+      h.step();
+      b.drain();
+    }
+  };
+  settle(192);
+  a.drain(), a.clear(), b.clear();
+  const u8 smg = game::weapon_index(game::WeaponType::SMG);
+  struct Case {
+    std::string_view name;
+    std::function<CM(int)> message;
+  };
+  const std::vector<Case> cases = {
+      {"buy and refund", [&](int i) { return i % 2 ? CM(CM::RefundWeapon{smg}) : CM(CM::BuyWeapon{smg, false}); }},
+      {"ready and not", [&](int i) { return CM(CM::SetReady{i % 2 == 0}); }},
+      {"consent and not", [&](int i) { return CM(CM::SetShortStartConsent{i % 2 == 0}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    usize most_queued = 0;
+    int n = 0;
+    for (int tick = 0; tick < 96; ++tick) {
+      // As fast as the rate allows: 800 a second.
+      for (int k = 0; k < (tick % 5 == 0 ? 5 : 4); ++k) a.send(c.message(n++));
+      if (tick % 16 == 0) b.send(CM::InputFrames{});
+      h.step();
+      most_queued = std::max(most_queued, h.core().resend_queue.size());
+      b.drain();
+    }
+    // Each change sent once, and only the newest of each state repeated: not eight copies of each.
+    EXPECT_LT(most_queued, 16u);
+    settle(192);
+    a.drain(), a.clear();
+    const auto* np = h.core().game_state.get_player(aid);
+    ASSERT_NE(np, nullptr);
+    // What the other player holds last is what the server holds.
+    if (c.name.starts_with("buy")) {
+      const auto money = b.last<proto::ServerMessage::MoneyUpdate>();
+      ASSERT_TRUE(money.has_value());
+      EXPECT_EQ(money->money, np->money);
+      EXPECT_GE(b.count<proto::ServerMessage::InventoryUpdate>(), static_cast<usize>(n)) << "every change sent";
+    }
+    if (c.name.starts_with("ready")) {
+      const auto ready = b.last<proto::ServerMessage::ReadyChanged>();
+      ASSERT_TRUE(ready.has_value());
+      EXPECT_EQ(ready->ready, h.core().match_record().ready.contains(aid));
+    }
+    b.clear();
+  }
+}
+
 }  // namespace
 }  // namespace varlen::server

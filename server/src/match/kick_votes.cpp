@@ -69,7 +69,7 @@ void KickVotes::reevaluate_kick_votes() {
     std::set<PlayerId>& voters = kick_votes[target];
     if (voters.empty() || gs.players.empty() || t == nullptr || t->team == Team::Spectator) {
       kick_votes.erase(target);
-      s.broadcast_reliable(proto::ServerMessage::KickVoteTally{target, 0, 0});
+      broadcast_tally(target, 0, 0);
       continue;
     }
     u32 team_size = 0;
@@ -82,7 +82,7 @@ void KickVotes::reevaluate_kick_votes() {
     }
     const u32 needed = (team_size + 1) & ~1u;
     const auto clamp16 = [](u32 x) { return static_cast<u16>(std::min<u32>(x, 0xFFFF)); };
-    s.broadcast_reliable(proto::ServerMessage::KickVoteTally{target, clamp16(points), clamp16(needed)});
+    broadcast_tally(target, clamp16(points), clamp16(needed));
     if (points >= needed) kicks.push_back(target);
   }
   for (PlayerId target : kicks) {
@@ -90,9 +90,19 @@ void KickVotes::reevaluate_kick_votes() {
     s.send_server_chat_to_all(fmt::format("{} was vote-kicked", name));
     s.announce_ban(name, proto::BanAnnounceReason::VoteKick, false);
     kick_votes.erase(target);
-    s.broadcast_reliable(proto::ServerMessage::KickVoteTally{target, 0, 0});
+    broadcast_tally(target, 0, 0);
     m_.kick_player_now(target);
   }
+}
+
+void KickVotes::broadcast_tally(PlayerId target, u16 points, u16 needed) {
+  const auto now = m_.services.now();
+  auto [sent, fresh] = sent_tallies.try_emplace(target);
+  if (!fresh && sent->second.points == points && sent->second.needed == needed && now >= sent->second.at &&
+      now - sent->second.at < kTallyRepeatWindow)
+    return;
+  sent->second = {points, needed, now};
+  m_.services.broadcast_reliable(proto::ServerMessage::KickVoteTally{target, points, needed});
 }
 
 void KickVotes::ban_and_kick(PlayerId player, const std::string& name, proto::BanAnnounceReason reason) {
@@ -150,6 +160,7 @@ void KickVotes::forget(PlayerId player) {
     it = it->second.empty() ? kick_votes.erase(it) : std::next(it);
   }
   match_kick_vote_counts.erase(player);
+  sent_tallies.erase(player);
 }
 
 void KickVotes::clear_counters() {

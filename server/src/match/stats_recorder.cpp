@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <tuple>
 
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
@@ -143,6 +144,7 @@ void StatsRecorder::stats_seed_accum(PlayerId player) {
   const auto client = s.client(player);
   const proto::NetworkPlayer* p = s.game_state().get_player(player);
   if (!client || p == nullptr || (p->team != Team::Red && p->team != Team::Blue)) return;
+  if (accums.size() >= kMaxMatchLines && !accums.contains(client->client_id)) give_up_a_departed_line();
   auto [it, inserted] = accums.try_emplace(client->client_id);
   MatchAccum& a = it->second;
   a.name = p->name;
@@ -157,6 +159,18 @@ void StatsRecorder::stats_seed_accum(PlayerId player) {
   a.baseline_deaths = p->deaths;
   a.baseline_assists = p->assists;
   a.baseline_flash_assists = p->flash_assists;
+}
+
+void StatsRecorder::give_up_a_departed_line() {
+  // The one who played least goes (a made-up identity plays no round), of those the one who
+  // left first; a player still here is never given up, and the roster holds fewer than the cap.
+  const auto weight = [](const MatchAccum& a) {
+    return std::tuple(a.stats.rounds_played, a.left_at.value_or(std::chrono::steady_clock::time_point::max()));
+  };
+  auto gone = accums.end();
+  for (auto it = accums.begin(); it != accums.end(); ++it)
+    if (!it->second.present && (gone == accums.end() || weight(it->second) < weight(gone->second))) gone = it;
+  if (gone != accums.end()) accums.erase(gone);
 }
 
 void StatsRecorder::stats_refresh_extras(PlayerId player) {

@@ -76,6 +76,38 @@ TEST(KickVotes, TalliesTakeBacksAndTheBudget) {
   EXPECT_FALSE(c.match.kick_votes.kick_votes.contains(PlayerId(3)));
 }
 
+TEST(KickVotes, AnUnchangedTallyGoesOutAgainOnlyOnceItsRepeatsAreOver) {
+  using namespace std::chrono_literals;
+  Board b;
+  const auto sent = [&] {
+    const usize n = b.fake.all<proto::ServerMessage::KickVoteTally>().size();
+    b.fake.clear_sent();
+    return n;
+  };
+  b.mark(11);
+  EXPECT_EQ(sent(), 1u);
+  struct Step {
+    const char* what;
+    std::chrono::milliseconds later;
+    u32 voter;
+    bool on;
+    usize tallies;
+  };
+  const Step steps[] = {
+      {"the same mark again at once", 0ms, 11, true, 0},
+      {"a take-back of a mark never made", 100ms, 12, false, 0},
+      {"a change goes out at once", 0ms, 2, true, 1},
+      {"and its undoing too", 0ms, 2, false, 1},
+      {"the unchanged tally once the repeats are over", 700ms, 12, false, 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    b.fake.clock += step.later;
+    b.mark(step.voter, 1, step.on);
+    EXPECT_EQ(sent(), step.tallies);
+  }
+}
+
 TEST(KickVotes, ALeaverTakesHisMarksAlong) {
   Board b;
   b.mark(2);

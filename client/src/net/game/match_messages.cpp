@@ -44,11 +44,6 @@ constexpr f32 kRecapSeconds = 20.0f;
 constexpr u32 kDefaultStartMoney = 800;
 constexpr std::string_view kVoidedLine = "\nCompetitive match voided — no rank change for either team";
 
-bool is_bonus(proto::MoneyReason reason) {
-  return reason == proto::MoneyReason::RoundWin || reason == proto::MoneyReason::RoundLoss ||
-         reason == proto::MoneyReason::BombPlant || reason == proto::MoneyReason::BombDefuse;
-}
-
 // Keeps the timing of a weapon the player still holds (a reload or a draw goes on); the
 // server's count of rounds holds.
 void merge_weapon(std::optional<game::Weapon>& local, const std::optional<game::Weapon>& server) {
@@ -112,7 +107,7 @@ void handle_money_update(game::WeaponInventory& weapons, PeerRoster& roster, Mat
   weapons.money = money;
   VLOG_SERVER_INFO(warn, static_cast<u64>(reason), kMoneyTarget, "Money update: {}{} for {} (now ${})", amount >= 0 ? "+" : "", amount,
             proto::money_reason_name(reason), money);
-  if (is_bonus(reason)) notices.pending_bonuses.emplace_back(reason, amount);
+  if (proto::is_round_bonus(reason)) notices.pending_bonuses.emplace_back(reason, amount);
   // An amount above the new money (a refund after a reset) is no wrap-around.
   if (harness.test_player) ScenarioLink(harness).record(MoneyChanged{static_cast<game::i64>(money) - amount, money});
 }

@@ -80,6 +80,11 @@ constexpr u32 variant_count(MoneyReason) { return 8; }
 std::string_view money_reason_name(MoneyReason reason);
 // The round-bonus label ("Kill Reward", ...); empty for Backfill, which is never listed.
 std::string_view money_reason_label(MoneyReason reason);
+// The round's bonuses, which a client lists for the player at the round's end.
+constexpr bool is_round_bonus(MoneyReason reason) {
+  return reason == MoneyReason::RoundWin || reason == MoneyReason::RoundLoss || reason == MoneyReason::BombPlant ||
+         reason == MoneyReason::BombDefuse;
+}
 
 // Why a player left.
 enum class LeaveReason : u32 { Disconnected, TimedOut, Kicked };

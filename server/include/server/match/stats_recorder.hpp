@@ -15,6 +15,7 @@
 #include <glm/vec3.hpp>
 
 #include "game/protocol/enums.hpp"
+#include "game/protocol/list_limits.hpp"
 #include "game/stats.hpp"
 #include "game/weapon/weapon_type.hpp"
 #include "server/match/aim_telemetry.hpp"
@@ -74,6 +75,10 @@ struct RecentKill {
 inline constexpr u64 kTradeWindowTicks = 960;
 inline constexpr f32 kWitnessRange = 10.0f;
 inline constexpr auto kAbandonAfter = std::chrono::seconds(120);
+// The lines one match keeps: what its scoreboard can carry. Identities made up by the hundred
+// joining and leaving cannot grow the record past it, nor make the scoreboard one that no
+// client accepts.
+inline constexpr usize kMaxMatchLines = game::protocol::list_limits::kMaxPlayers;
 
 // The folder that holds the map file: "data/maps/dust/map_baked.glb" is "dust".
 std::string map_display_name(std::string_view path);
@@ -96,6 +101,8 @@ class StatsRecorder {
   std::map<PlayerId, InputWatch> input_watch;
 
   void stats_maybe_open_match();
+  // A player's line, made when he first plays in the open record; past kMaxMatchLines a
+  // departed player's line is given up for it.
   void stats_seed_accum(PlayerId player);
   RoundAccum* stats_round_accum_of(PlayerId player);
   MatchAccum* stats_match_accum_of(PlayerId player);
@@ -139,6 +146,7 @@ class StatsRecorder {
   void stats_on_server_stop();
 
  private:
+  void give_up_a_departed_line();
   void aim_register_exposure(PlayerId observer, PlayerId target, f32 angle_deg, u64 now);
   // Enemy kills: `weapon` is whether a weapon hit made it.
   void aim_on_enemy_kill(PlayerId killer, PlayerId victim, bool weapon);
