@@ -316,6 +316,9 @@ std::expected<void, FrameworkError> Renderer::recreate_render_data_if_needed(Han
                         container.gbuffer.height, frame_size.x, frame_size.y));
   auto created = RenderDataContainer::create(*server_, frame_size, is_cube, ssao_seed_);
   if (!created) return std::unexpected(created.error());
+  // The filtered environment does not depend on the frame's size: filtering it again would hold
+  // the first frame at the new size back by as long as the whole filtering takes.
+  created->convolutions = std::move(container.convolutions);
   container = std::move(*created);
   return {};
 }

@@ -116,6 +116,42 @@ TEST_F(RendererTest, CubeUnderDirectionalLight) {
   EXPECT_EQ(test::compare_with_golden(picture, "cube_directional"), "");
 }
 
+// A window resized to another size gets its view's targets anew, but the filtered environment
+// is kept: filtering it again held the first frame at each new size back (a long stall on a
+// software renderer, the old picture showing meanwhile).
+TEST_F(RendererTest, ResizedFramesKeepTheFilteredEnvironment) {
+  Renderer renderer = make_renderer();
+  QualitySettings q;
+  q.fxaa_enabled = false;
+  q.cascade_shadows.enabled = false;
+  q.ambient_occlusion_enabled = false;
+  ASSERT_TRUE(renderer.set_quality_settings(q).has_value());
+  Pool<Scene> scenes;
+  const Handle<Scene> handle = scenes.spawn(make_cube_scene());
+  ASSERT_TRUE(renderer.render_frame(scenes, 0.0f, false).has_value());
+  struct Size {
+    u32 width, height;
+  };
+  for (const Size size : {Size{kWidth * 2, kHeight}, Size{kWidth / 2, kHeight / 2}, Size{32, 20},
+                          Size{kWidth, kHeight}}) {
+    SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+    GpuFrameBuffer resized = test::redirect_frames(*server, renderer, size.width, size.height);
+    renderer.set_frame_size(size.width, size.height);
+    scenes.borrow_mut(handle).update(glm::vec2(size.width, size.height), 0.0f, {});
+    ASSERT_TRUE(renderer.render_frame(scenes, 0.0f, false).has_value());
+    SceneRenderData* data = renderer.scene_render_data(handle);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->scene_data.gbuffer.width, static_cast<i32>(size.width));
+    EXPECT_EQ(data->scene_data.gbuffer.height, static_cast<i32>(size.height));
+    // The frame's own draws only, as in any later frame at one size.
+    EXPECT_EQ(data->scene_data.statistics.geometry.draw_calls, 5u);
+    const test::Picture picture = test::read_picture(*resized, 0, size.width, size.height);
+    const auto centre = picture.at(size.width / 2, size.height / 2);
+    const auto corner = picture.at(1, 1);
+    EXPECT_GT(int(centre[0]) + centre[1] + centre[2], int(corner[0]) + corner[1] + corner[2]);
+  }
+}
+
 // Records which frame each hook was given and answers with made-up draw counts.
 MaterialResource embedded(Material material) {
   return UntypedResource::new_embedded(std::make_unique<Material>(std::move(material)));
