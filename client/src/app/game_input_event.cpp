@@ -26,11 +26,24 @@ bool is_join_state(GameState state) {
   return state == GameState::Handshaking || state == GameState::LoadingMap || state == GameState::JoiningGame;
 }
 
+// A held key repeats its press. Typing and stepping through a page take the repeats; what a press
+// toggles or confirms (the menu, the buy menu, the console, a quit, a key to bind) takes it once.
+bool takes_repeat(const Game& game, torvu::KeyCode code, bool typed) {
+  using torvu::KeyCode;
+  const bool steps = code == KeyCode::ArrowUp || code == KeyCode::ArrowDown || code == KeyCode::ArrowLeft ||
+                     code == KeyCode::ArrowRight || code == KeyCode::PageUp || code == KeyCode::PageDown;
+  if (game.menu.text_input_active ||
+      (game.game_state == GameState::Playing && (game.controls.chat_input_active || game.console.console_open)))
+    return (typed && code != KeyCode::Backquote) || code == KeyCode::Backspace || steps;
+  return is_menu_state(game.game_state) && !game.menu.waiting_for_keybind && steps;
+}
+
 void on_key(Game& game, const torvu::window_event::KeyboardInput& key, torvu::PluginContext& context) {
   const std::optional<torvu::KeyCode> code = key.physical_key.key_code();
   if (!code) return;
   const bool pressed = key.state == torvu::ElementState::Pressed;
   const std::optional<char32_t> character = key_text_character(key.text);
+  if (pressed && key.repeat && !takes_repeat(game, *code, character.has_value())) return;
   if (game.menu.text_input_active) {
     if (pressed) {
       game.process_text_input_for_fields(*code, character);
