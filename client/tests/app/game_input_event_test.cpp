@@ -465,6 +465,13 @@ TEST(InputEventKeys, AHeldKeyTypesAndStepsThroughAPageButTogglesAndConfirmsOnce)
          g.match.game_phase = GamePhase::Warmup;
        },
        KeyCode::KeyB, "b", [](const Game& g) { EXPECT_TRUE(g.controls.buy_menu_open); }},
+      {"a map's digit held votes for it and keeps the vote",
+       [](Game& g) {
+         g.game_state = GameState::Playing;
+         g.notices.map_vote_active = true;
+         g.notices.map_vote_maps = {"yard"};
+       },
+       KeyCode::Digit1, "1", [](const Game& g) { EXPECT_EQ(g.roster.my_map_vote, (std::unordered_set<u8>{0})); }},
       {"Enter held on Disconnect asks once and keeps the connection",
        [](Game& g) {
          connect_to_nowhere(g);
