@@ -519,6 +519,18 @@ TEST(InputEventKeys, AHeldKeyTypesAndStepsThroughAPageButTogglesAndConfirmsOnce)
          g.controls.chat_input_active = true;
        },
        KeyCode::KeyG, "g", [](const Game& g) { EXPECT_EQ(g.controls.chat_input_buffer, "gg"); }},
+      {"the team-chat key held opens the line and types nothing into it",
+       [](Game& g) { g.game_state = GameState::Playing; }, KeyCode::KeyU, "u",
+       [](const Game& g) {
+         EXPECT_TRUE(g.controls.chat_input_active);
+         EXPECT_EQ(g.controls.chat_input_buffer, "");
+       }},
+      {"the chat key held as the line's first letter types on",
+       [](Game& g) {
+         g.game_state = GameState::Playing;
+         g.controls.chat_input_active = true;
+       },
+       KeyCode::KeyT, "t", [](const Game& g) { EXPECT_EQ(g.controls.chat_input_buffer, "tt"); }},
       {"the console's key held opens the console and leaves it open",
        [](Game& g) { g.game_state = GameState::Playing; }, KeyCode::Backquote, "`",
        [](const Game& g) { EXPECT_TRUE(g.console.console_open); }},

@@ -26,6 +26,7 @@ struct HeldKey {
   const char* opener;  // an X key tapped first, or none
   const char* held;    // the X key pressed twice, then let go
   torvu::KeyCode held_code;
+  const char* after;  // an X key tapped after the repeats, whose press shows they were all handled
   bool (*settled)(const Game&);
   const char* settled_as;
 };
@@ -33,14 +34,16 @@ struct HeldKey {
 TEST(VarlenWindowInput, AKeyHeldOnARealWindowTypesOnButOpensTheMenuOnce) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (CTest runs this suite under xvfb-run)";
   const HeldKey cases[] = {
-      // Down is pressed after the repeats: only a menu still shown moves its selection.
-      {"Escape held opens the menu and leaves it shown", nullptr, "Escape", torvu::KeyCode::Escape,
+      // Only a menu still shown moves its selection on Down.
+      {"Escape held opens the menu and leaves it shown", nullptr, "Escape", torvu::KeyCode::Escape, "Down",
        [](const Game& g) {
          return g.game_state == GameState::MainMenu && g.menu.main_menu_selection != MainMenuOption::Resume;
        },
        "the menu shown with Down's selection"},
-      {"a letter held in the chat line types on", "t", "g", torvu::KeyCode::KeyG,
-       [](const Game& g) { return g.controls.chat_input_buffer == "gg"; }, "\"gg\" in the chat line"},
+      {"a letter held in the chat line types on", "t", "g", torvu::KeyCode::KeyG, "x",
+       [](const Game& g) { return g.controls.chat_input_buffer == "ggx"; }, "\"ggx\" in the chat line"},
+      {"the team-chat key held opens the line and types nothing into it", nullptr, "u", torvu::KeyCode::KeyU, "x",
+       [](const Game& g) { return g.controls.chat_input_buffer == "x"; }, "\"x\" in the chat line"},
   };
   for (const HeldKey& c : cases) {
     SCOPED_TRACE(c.name);
@@ -97,8 +100,8 @@ TEST(VarlenWindowInput, AKeyHeldOnARealWindowTypesOnButOpensTheMenuOnce) {
       }
       x.send_key(*id, c.held, true);
       x.send_key(*id, c.held, true);
-      x.send_key(*id, "Down", true);
-      x.send_key(*id, "Down", false);
+      x.send_key(*id, c.after, true);
+      x.send_key(*id, c.after, false);
       sent = true;
     };
     ASSERT_TRUE((*loop)->run(handler));
