@@ -7,6 +7,7 @@
 #include "client/config/key_bindings.hpp"
 #include "client/menu/game/menu_input.hpp"
 #include "client/menu/game/text_field.hpp"
+#include "client/tick/game/held_bindings.hpp"
 #include "client/tick/game/input_events.hpp"
 #include "client/ui/ui_container.hpp"
 #include "client/voice/game/voice_volume.hpp"
@@ -45,6 +46,13 @@ bool takes_repeat(const Game& game, const torvu::PhysicalKey& key, torvu::KeyCod
       (game.game_state == GameState::Playing && (game.controls.chat_input_active || game.console.console_open)))
     return (typed && code != KeyCode::Backquote && !opens_the_empty_chat_line(game, key)) ||
            code == KeyCode::Backspace || steps;
+  if (game.game_state == GameState::Playing) {
+    // A movement key held since before the match had the keyboard moves on its repeats alone.
+    game::PlayerInput scratch;
+    const std::optional<std::string_view> name = key_text(key);
+    return game.spectating.spectator_mode == SpectatorMode::None && name &&
+           apply_held_player_input_bind(game.settings, *name, true, scratch);
+  }
   return is_menu_state(game.game_state) && !game.menu.waiting_for_keybind && steps;
 }
 

@@ -544,6 +544,15 @@ TEST(InputEventKeys, AHeldKeyTypesAndStepsThroughAPageButTogglesAndConfirmsOnce)
     r.repeat_key(c.key, text);
     c.check(r.game);
   }
+  // A key held since before the match had the keyboard comes as repeats alone: a movement key
+  // still moves, but not a spectator's camera, whose jump key switches its mode.
+  HookRig held;
+  held.game.game_state = GameState::Playing;
+  held.repeat_key(KeyCode::KeyW, "w");
+  EXPECT_TRUE(held.game.controls.input.forward);
+  held.game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+  held.repeat_key(KeyCode::Space, " ");
+  EXPECT_EQ(held.game.spectating.spectator_mode, SpectatorMode::FollowPlayer);
 }
 
 TEST(InputEventButtons, ButtonsClickMenusBindKeysOrReachTheMatch) {
