@@ -4,8 +4,10 @@
 
 #include "client/app/game_join.hpp"
 #include "client/app/game_struct.hpp"
+#include "client/config/key_bindings.hpp"
 #include "client/menu/game/menu_input.hpp"
 #include "client/menu/game/text_field.hpp"
+#include "client/tick/game/held_bindings.hpp"
 #include "client/tick/game/input_events.hpp"
 #include "client/ui/ui_container.hpp"
 #include "client/voice/game/voice_volume.hpp"
@@ -26,11 +28,40 @@ bool is_join_state(GameState state) {
   return state == GameState::Handshaking || state == GameState::LoadingMap || state == GameState::JoiningGame;
 }
 
+// The chat line is still empty and the key is one of the two that open it: it is the opener held.
+bool opens_the_empty_chat_line(const Game& game, const torvu::PhysicalKey& key) {
+  const std::optional<std::string_view> name = key_text(key);
+  return game.controls.chat_input_active && !game.console.console_open && game.controls.chat_input_buffer.empty() &&
+         name &&
+         (binding_matches(game.settings.key_chat, *name) || binding_matches(game.settings.key_team_chat, *name));
+}
+
+// A held key repeats its press. Typing and stepping through a page take the repeats; what a press
+// toggles or confirms (the menu, the buy menu, the console, a quit, a key to bind) takes it once.
+bool takes_repeat(const Game& game, const torvu::PhysicalKey& key, torvu::KeyCode code, bool typed) {
+  using torvu::KeyCode;
+  const bool steps = code == KeyCode::ArrowUp || code == KeyCode::ArrowDown || code == KeyCode::ArrowLeft ||
+                     code == KeyCode::ArrowRight || code == KeyCode::PageUp || code == KeyCode::PageDown;
+  if (game.menu.text_input_active ||
+      (game.game_state == GameState::Playing && (game.controls.chat_input_active || game.console.console_open)))
+    return (typed && code != KeyCode::Backquote && !opens_the_empty_chat_line(game, key)) ||
+           code == KeyCode::Backspace || steps;
+  if (game.game_state == GameState::Playing) {
+    // A movement key held since before the match had the keyboard moves on its repeats alone.
+    game::PlayerInput scratch;
+    const std::optional<std::string_view> name = key_text(key);
+    return game.spectating.spectator_mode == SpectatorMode::None && name &&
+           apply_held_player_input_bind(game.settings, *name, true, scratch);
+  }
+  return is_menu_state(game.game_state) && !game.menu.waiting_for_keybind && steps;
+}
+
 void on_key(Game& game, const torvu::window_event::KeyboardInput& key, torvu::PluginContext& context) {
   const std::optional<torvu::KeyCode> code = key.physical_key.key_code();
   if (!code) return;
   const bool pressed = key.state == torvu::ElementState::Pressed;
   const std::optional<char32_t> character = key_text_character(key.text);
+  if (pressed && key.repeat && !takes_repeat(game, key.physical_key, *code, character.has_value())) return;
   if (game.menu.text_input_active) {
     if (pressed) {
       game.process_text_input_for_fields(*code, character);

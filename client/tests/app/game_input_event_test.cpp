@@ -435,6 +435,126 @@ TEST(InputEventKeys, ComposedTextTypesIntoTheOpenLineAndNowhereElse) {
   EXPECT_EQ(scenario.game.controls.chat_input_buffer, "");
 }
 
+// Nothing listens there: only the client's presence matters.
+void connect_to_nowhere(Game& g) {
+  auto network = NetworkClient::connect("127.0.0.1:9", "Tester", game::Team::Red, "client-1", "", false);
+  ASSERT_TRUE(network) << network.error().to_string();
+  g.network = std::make_shared<NetworkClient>(std::move(*network));
+}
+
+// A key held down repeats its press while the window system's auto-repeat runs.
+TEST(InputEventKeys, AHeldKeyTypesAndStepsThroughAPageButTogglesAndConfirmsOnce) {
+  struct Case {
+    const char* name;
+    void (*setup)(Game&);
+    KeyCode key;
+    const char* text;
+    void (*check)(const Game&);
+  };
+  const Case cases[] = {
+      {"Escape held in a match opens the menu and leaves it open",
+       [](Game& g) {
+         connect_to_nowhere(g);
+         g.game_state = GameState::Playing;
+       },
+       KeyCode::Escape, nullptr,
+       [](const Game& g) { EXPECT_EQ(g.game_state, GameState::MainMenu); }},
+      {"the buy-menu key held opens the menu and leaves it open",
+       [](Game& g) {
+         g.game_state = GameState::Playing;
+         g.match.game_phase = GamePhase::Warmup;
+       },
+       KeyCode::KeyB, "b", [](const Game& g) { EXPECT_TRUE(g.controls.buy_menu_open); }},
+      {"a map's digit held votes for it and keeps the vote",
+       [](Game& g) {
+         g.game_state = GameState::Playing;
+         g.notices.map_vote_active = true;
+         g.notices.map_vote_maps = {"yard"};
+       },
+       KeyCode::Digit1, "1", [](const Game& g) { EXPECT_EQ(g.roster.my_map_vote, (std::unordered_set<u8>{0})); }},
+      {"Enter held on Disconnect asks once and keeps the connection",
+       [](Game& g) {
+         connect_to_nowhere(g);
+         g.game_state = GameState::MainMenu;
+         g.menu.main_menu_selection = MainMenuOption::Disconnect;
+       },
+       KeyCode::Enter, nullptr,
+       [](const Game& g) {
+         EXPECT_TRUE(g.network);
+         EXPECT_EQ(g.menu.main_menu_confirm, MainMenuOption::Disconnect);
+       }},
+      {"Enter held on a key line waits for a key and binds no Enter",
+       [](Game& g) {
+         g.game_state = GameState::SettingsMenu;
+         g.menu.settings_selection = SettingsOption::KeyJump;
+       },
+       KeyCode::Enter, nullptr,
+       [](const Game& g) {
+         EXPECT_TRUE(g.menu.waiting_for_keybind);
+         EXPECT_EQ(g.settings.key_jump, GameSettings::make_default().key_jump);
+       }},
+      {"Down held steps the settings page on",
+       [](Game& g) {
+         g.game_state = GameState::SettingsMenu;
+         g.menu.settings_selection = SettingsOption::PlayerName;
+       },
+       KeyCode::ArrowDown, nullptr,
+       [](const Game& g) { EXPECT_EQ(g.menu.settings_selection, settings_page_order()[2]); }},
+      {"Right held moves a slider on",
+       [](Game& g) {
+         g.game_state = GameState::SettingsMenu;
+         g.menu.settings_selection = SettingsOption::FieldOfView;
+         g.settings.fov = game::Degrees{90.0f};
+       },
+       KeyCode::ArrowRight, nullptr, [](const Game& g) { EXPECT_FLOAT_EQ(g.settings.fov.value, 100.0f); }},
+      {"a letter held types on in a menu field",
+       [](Game& g) {
+         g.game_state = GameState::ServerBrowser;
+         g.menu.text_input_active = true;
+       },
+       KeyCode::KeyA, "a", [](const Game& g) { EXPECT_EQ(g.menu.text_input_buffer, "aa"); }},
+      {"a letter held types on in the chat line",
+       [](Game& g) {
+         g.game_state = GameState::Playing;
+         g.controls.chat_input_active = true;
+       },
+       KeyCode::KeyG, "g", [](const Game& g) { EXPECT_EQ(g.controls.chat_input_buffer, "gg"); }},
+      {"the team-chat key held opens the line and types nothing into it",
+       [](Game& g) { g.game_state = GameState::Playing; }, KeyCode::KeyU, "u",
+       [](const Game& g) {
+         EXPECT_TRUE(g.controls.chat_input_active);
+         EXPECT_EQ(g.controls.chat_input_buffer, "");
+       }},
+      {"the chat key held as the line's first letter types on",
+       [](Game& g) {
+         g.game_state = GameState::Playing;
+         g.controls.chat_input_active = true;
+       },
+       KeyCode::KeyT, "t", [](const Game& g) { EXPECT_EQ(g.controls.chat_input_buffer, "tt"); }},
+      {"the console's key held opens the console and leaves it open",
+       [](Game& g) { g.game_state = GameState::Playing; }, KeyCode::Backquote, "`",
+       [](const Game& g) { EXPECT_TRUE(g.console.console_open); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HookRig r;
+    c.setup(r.game);
+    const std::optional<std::string> text = c.text ? std::optional<std::string>(c.text) : std::nullopt;
+    r.key(c.key, true, text);
+    r.repeat_key(c.key, text);
+    c.check(r.game);
+  }
+  // A key held since before the match had the keyboard comes as repeats alone: a movement key
+  // still moves, but not a spectator's camera, whose jump key switches its mode.
+  HookRig held;
+  held.game.game_state = GameState::Playing;
+  held.repeat_key(KeyCode::KeyW, "w");
+  EXPECT_TRUE(held.game.controls.input.forward);
+  held.game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+  held.repeat_key(KeyCode::Space, " ");
+  EXPECT_EQ(held.game.spectating.spectator_mode, SpectatorMode::FollowPlayer);
+}
+
 TEST(InputEventButtons, ButtonsClickMenusBindKeysOrReachTheMatch) {
   HookRig r;
   show_menu_lines(r, 1);

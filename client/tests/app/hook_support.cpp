@@ -28,6 +28,11 @@ void HookRig::key(torvu::KeyCode code, bool pressed, std::optional<std::string> 
       std::move(text), false}));
 }
 
+void HookRig::repeat_key(torvu::KeyCode code, std::optional<std::string> text) {
+  send(torvu::make_window_event(torvu::window_event::KeyboardInput{
+      torvu::PhysicalKey::named(code), torvu::ElementState::Pressed, std::move(text), true}));
+}
+
 void HookRig::wheel_lines(float lines) {
   send(torvu::make_window_event(torvu::window_event::MouseWheel{glm::vec2(0.0f, lines)}));
 }

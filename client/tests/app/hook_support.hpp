@@ -27,6 +27,8 @@ struct HookRig {
   torvu::UserInterface& ui();
   void send(const torvu::Event& event);
   void key(torvu::KeyCode code, bool pressed, std::optional<std::string> text = std::nullopt);
+  // The press that a held key repeats.
+  void repeat_key(torvu::KeyCode code, std::optional<std::string> text = std::nullopt);
   void wheel_lines(float lines);
   void wheel_pixels(double pixels);
   void cursor(double x, double y);

@@ -396,6 +396,8 @@ void run_press_action(const InputView& view, std::string_view name) {
   }
 }
 
+void dispatch_bound(const InputView& view, std::string_view name, bool pressed, bool let_go_only);
+
 }  // namespace held_bindings_cpp
 
 std::optional<char32_t> key_text_character(const std::optional<std::string>& text) {
@@ -492,8 +494,11 @@ void process_keyboard_input(const InputView& view, const torvu::PhysicalKey& key
   }
   if (code == KeyCode::ShiftLeft || code == KeyCode::ShiftRight) view.controls.shift_held = pressed;
   // A line opened before dying still takes its keys, or the camera's keys would steer instead.
-  if (view.controls.chat_input_active && pressed) {
-    edit_chat(view, code, text);
+  if (view.controls.chat_input_active) {
+    if (pressed)
+      edit_chat(view, code, text);
+    else if (name)
+      dispatch_bound(view, *name, false, /*let_go_only=*/true);
     return;
   }
   if (view.spectating.spectator_mode != SpectatorMode::None) {
@@ -505,9 +510,7 @@ void process_keyboard_input(const InputView& view, const torvu::PhysicalKey& key
     handle_spectator_key(view, code, name, pressed);
     return;
   }
-  if (view.controls.buy_menu_open && pressed && !view.controls.chat_input_active &&
-      handle_buy_menu_key(view, code))
-    return;
+  if (view.controls.buy_menu_open && pressed && handle_buy_menu_key(view, code)) return;
   if (name) dispatch_bound_input_event(view, *name, pressed);
 }
 
@@ -525,7 +528,14 @@ void let_go_of_held_keys(const InputView& view) {
 }
 
 void dispatch_bound_input_event(const InputView& view, std::string_view name, bool pressed) {
-  using namespace held_bindings_cpp;
+  held_bindings_cpp::dispatch_bound(view, name, pressed, /*let_go_only=*/false);
+}
+
+namespace held_bindings_cpp {
+
+// `let_go_only`: a release whose press went to the chat line. The key's held state goes, but not
+// the drop, the pickup or the dual reload that a release of those keys sets off.
+void dispatch_bound(const InputView& view, std::string_view name, bool pressed, bool let_go_only) {
   const GameSettings& settings = view.settings;
   LocalControls& controls = view.controls;
   if (const std::optional<HeldBind> held =
@@ -555,11 +565,17 @@ void dispatch_bound_input_event(const InputView& view, std::string_view name, bo
     return;
   }
   if (binding_matches(settings.key_drop, name)) {
-    on_drop_key_edge(controls, view.player, view.ground, view.network, pressed);
+    if (let_go_only)
+      controls.input.drop_key = false;
+    else
+      on_drop_key_edge(controls, view.player, view.ground, view.network, pressed);
     return;
   }
   if (binding_matches(settings.key_interact, name)) {
-    set_use_key(view, pressed);
+    if (let_go_only)
+      controls.input.use_key = false;
+    else
+      set_use_key(view, pressed);
     return;
   }
   if (binding_matches(settings.key_offhand_modifier, name)) {
@@ -567,13 +583,18 @@ void dispatch_bound_input_event(const InputView& view, std::string_view name, bo
     return;
   }
   if (binding_matches(settings.key_reload, name)) {
-    on_reload_key_edge(controls, view.player.weapons, view.sound_cues, view.network, view.test_player,
-                       pressed);
+    if (let_go_only)
+      controls.reload_chord.reset();
+    else
+      on_reload_key_edge(controls, view.player.weapons, view.sound_cues, view.network, view.test_player,
+                         pressed);
     return;
   }
   if (!pressed || try_toggle_debug_overlay(view.overlays, name)) return;
   run_press_action(view, name);
 }
+
+}  // namespace held_bindings_cpp
 
 bool try_toggle_debug_overlay(const OverlayToggles& overlays, std::string_view name) {
   using namespace held_bindings_cpp;

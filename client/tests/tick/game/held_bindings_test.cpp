@@ -165,6 +165,41 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
          EXPECT_EQ(t.game.controls.chat_input_buffer, "w");
          EXPECT_FALSE(t.game.controls.input.forward);
        }},
+      // Their releases set off the drop, the pickup and the dual reload; the presses went to the line.
+      {"the drop, use and reload keys typed into the chat line drop, pick up and reload nothing",
+       [](Game& g) {
+         g.player = PlayerController::local(800);
+         g.player.weapons.pistol->ammo = 3;
+         g.player.weapons.offhand = game::Weapon::full(WeaponType::Pistol);
+         g.player.weapons.offhand_held = true;
+         g.ground.pickup_target = 7;
+       },
+       [](Game& g) {
+         send_keys(g, {down(KeyCode::KeyT), up(KeyCode::KeyT), down(KeyCode::KeyG, U'g'), up(KeyCode::KeyG),
+                       down(KeyCode::KeyE, U'e'), up(KeyCode::KeyE), down(KeyCode::KeyR, U'r'),
+                       up(KeyCode::KeyR)});
+       },
+       [](TickGame& t, const std::vector<Sent>& sent) {
+         const Game& g = t.game;
+         EXPECT_EQ(g.controls.chat_input_buffer, "ger");
+         EXPECT_TRUE(sent.empty());
+         ASSERT_TRUE(g.player.weapons.pistol);
+         EXPECT_TRUE(g.player.weapons.offhand);
+         EXPECT_EQ(g.player.weapons.current_slot, game::WeaponSlot::Pistol);
+         EXPECT_FALSE(g.player.weapons.pistol->is_reloading);
+         EXPECT_FALSE(g.controls.input.drop_key);
+         EXPECT_FALSE(g.controls.input.use_key);
+       }},
+      {"a drop key held when the chat line opens is let go there without dropping",
+       [](Game& g) { g.player = PlayerController::local(800); },
+       [](Game& g) {
+         send_keys(g, {down(KeyCode::KeyG), down(KeyCode::KeyT), up(KeyCode::KeyG)});
+       },
+       [](TickGame& t, const std::vector<Sent>& sent) {
+         EXPECT_TRUE(t.game.controls.chat_input_active);
+         EXPECT_FALSE(t.game.controls.input.drop_key);
+         EXPECT_TRUE(sent.empty());
+       }},
       // Death does not close a line being typed: its keys (the camera's W, space and digits too)
       // still belong to it, and Enter or Escape still end it.
       {"a line opened before dying takes the spectator camera's keys and Enter sends it", no_setup,
