@@ -22,14 +22,19 @@ namespace varlen::client::app_test {
 
 namespace {
 
-std::vector<std::string> child_environment(const std::map<std::string, std::optional<std::string>>& env) {
+// HOME is the child's folder unless the test names one: a game that hosts keeps its statistics
+// there, and nothing a test starts writes into the home of whoever runs the tests.
+std::vector<std::string> child_environment(const std::map<std::string, std::optional<std::string>>& env,
+                                           const std::filesystem::path& cwd) {
+  std::map<std::string, std::optional<std::string>> set = env;
+  set.try_emplace("HOME", std::filesystem::absolute(cwd).string());
   std::vector<std::string> out;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
     const std::string name = entry.substr(0, entry.find('='));
-    if (!env.contains(name)) out.push_back(entry);
+    if (!set.contains(name)) out.push_back(entry);
   }
-  for (const auto& [name, value] : env)
+  for (const auto& [name, value] : set)
     if (value) out.push_back(name + "=" + *value);
   return out;
 }
@@ -158,7 +163,7 @@ Child run_live_child(const std::filesystem::path& executable, const std::vector<
   std::vector<char*> argv;
   for (std::string& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> env_text = child_environment(env);
+  std::vector<std::string> env_text = child_environment(env, cwd);
   std::vector<char*> envp;
   for (std::string& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -123,7 +123,7 @@ struct Child {
 };
 
 // Runs `executable` with `args` in `cwd`; `env` sets (or, with no value, removes) variables of
-// the inherited environment. Standard input is closed.
+// the inherited environment, where HOME is `cwd` unless `env` names it. Standard input is closed.
 Child run_child(const std::filesystem::path& executable, const std::vector<std::string>& args,
                 const std::filesystem::path& cwd,
                 const std::map<std::string, std::optional<std::string>>& env = {});

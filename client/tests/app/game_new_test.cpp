@@ -5,8 +5,10 @@
 
 #include <bit>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <optional>
 #include <sstream>
 
 #include "app_test_support.hpp"
@@ -19,6 +21,8 @@
 #include "torvu-impl/scene/surface_data.hpp"
 #include "torvu-material/shader.hpp"
 #include "torvu-test/expect_panic.hpp"
+#include "torvu-test/scoped_env.hpp"
+#include "torvu-test/scratch_folder.hpp"
 
 namespace varlen::client::app_test {
 namespace {
@@ -573,7 +577,16 @@ TEST(GameNewScenario, AScriptShorterThanTenSecondsIsRefused) {
 // line on standard error and status 1; a script of ten seconds exactly starts.
 TEST(GameNewScenarioDeathTest, TheRealFatalHookEndsAShortScriptWithStatusOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  Workspace w;
+  // A child runs this body again and ends without unwinding: it works in the parent's workspace,
+  // which the parent removes, and the children's temporary folder is one the parent looks into.
+  std::optional<Workspace> w;
+  std::optional<torvu::test::ScratchFolder> children_tmp;
+  std::optional<torvu::test::ScopedEnv> tmpdir;
+  if (!::testing::internal::InDeathTestChild()) {
+    w.emplace();
+    children_tmp.emplace("varlen-death-tmp");
+    tmpdir.emplace("TMPDIR", children_tmp->path().string());
+  }
   const auto start = [](const char* name) {
     install_fatal_error_hook();
     (void)Game::create(parse_config({"--test-scenario", name}), with_test_registry());
@@ -592,6 +605,9 @@ TEST(GameNewScenarioDeathTest, TheRealFatalHookEndsAShortScriptWithStatusOne) {
   EXPECT_EXIT(start("three_seconds"), ::testing::ExitedWithCode(1),
               refusal(R"(scenario 'three_seconds' declares only 3\.0s \(585 ticks\) — under the 10\.0s minimum\. Extend its frames \(e\.g\. trailing idle\) so the declared duration hits the floor; tests are not allowed to run shorter than the minimum\.)"));
   EXPECT_EXIT(start("exactly_ten"), ::testing::ExitedWithCode(0), ::testing::HasSubstr("started\n"));
+  if (children_tmp) {
+    EXPECT_TRUE(std::filesystem::is_empty(children_tmp->path())) << "a child left a folder";
+  }
 }
 
 TEST(GameNewScenario, AScriptOfExactlyTenSecondsStartsAndShowsItsDuration) {
