@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "audio/map_ambience_support.hpp"
+#include "game/protocol/network_socket.hpp"
 #include "varlen-tools-test/made_data.hpp"
 #include "varlen-tools/sounds.hpp"
 
@@ -136,6 +137,20 @@ void add_client_sounds(const std::filesystem::path& root, std::span<const std::s
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
                                                 static_cast<std::streamsize>(bytes->size()));
   }
+}
+
+void add_hosting_data(const std::filesystem::path& root) {
+  add_client_data(root, true);
+  constexpr std::string_view kDeploySounds[] = {"elite_deploy", "de_deploy", "m4a1_deploy", "awp_deploy",
+                                                "knife_deploy1"};
+  add_client_sounds(root, kDeploySounds);
+}
+
+torvu::u16 free_udp_port() {
+  // Bound and let go: the port is free until something else on the machine takes it.
+  auto probe = game::protocol::NetworkSocket::bind("127.0.0.1:0");
+  EXPECT_TRUE(probe) << (probe ? "" : probe.error().to_string());
+  return probe ? probe->local_address().port() : 0;
 }
 
 bool LiveChild::wait_for_err(std::string_view needle, double seconds) {
