@@ -577,16 +577,15 @@ TEST(GameNewScenario, AScriptShorterThanTenSecondsIsRefused) {
 // line on standard error and status 1; a script of ten seconds exactly starts.
 TEST(GameNewScenarioDeathTest, TheRealFatalHookEndsAShortScriptWithStatusOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // A child runs this body again and ends without unwinding: it works in the parent's workspace,
-  // which the parent removes, and the children's temporary folder is one the parent looks into.
-  std::optional<Workspace> w;
+  // A child runs this body again, from the binary's own folder, and ends without unwinding: its
+  // workspace goes in a temporary folder of the parent's, which the parent removes.
   std::optional<torvu::test::ScratchFolder> children_tmp;
   std::optional<torvu::test::ScopedEnv> tmpdir;
   if (!::testing::internal::InDeathTestChild()) {
-    w.emplace();
     children_tmp.emplace("varlen-death-tmp");
     tmpdir.emplace("TMPDIR", children_tmp->path().string());
   }
+  const Workspace w;
   const auto start = [](const char* name) {
     install_fatal_error_hook();
     (void)Game::create(parse_config({"--test-scenario", name}), with_test_registry());
@@ -605,9 +604,6 @@ TEST(GameNewScenarioDeathTest, TheRealFatalHookEndsAShortScriptWithStatusOne) {
   EXPECT_EXIT(start("three_seconds"), ::testing::ExitedWithCode(1),
               refusal(R"(scenario 'three_seconds' declares only 3\.0s \(585 ticks\) — under the 10\.0s minimum\. Extend its frames \(e\.g\. trailing idle\) so the declared duration hits the floor; tests are not allowed to run shorter than the minimum\.)"));
   EXPECT_EXIT(start("exactly_ten"), ::testing::ExitedWithCode(0), ::testing::HasSubstr("started\n"));
-  if (children_tmp) {
-    EXPECT_TRUE(std::filesystem::is_empty(children_tmp->path())) << "a child left a folder";
-  }
 }
 
 TEST(GameNewScenario, AScriptOfExactlyTenSecondsStartsAndShowsItsDuration) {

@@ -26,7 +26,9 @@ class WorkingFolderKept final : public ::testing::Environment {
   }
   void TearDown() override {
     for (const std::string& name : entries(folder_))
-      if (!before_.contains(name)) ADD_FAILURE() << "a test left " << (folder_ / name) << " in the binary's working folder";
+      if (!before_.contains(name))
+        ADD_FAILURE() << "a test left " << (folder_ / name)
+                      << " in the binary's working folder (or one running beside it in that folder did)";
   }
 
  private:
