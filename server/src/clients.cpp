@@ -10,6 +10,7 @@
 #include "game/protocol/player_name.hpp"
 #include "server/client_identity.hpp"
 #include "server/match/match_flow.hpp"
+#include "server/match/stats_recorder.hpp"
 #include "server/spawn_selection.hpp"
 #include "server_core.hpp"
 #include "torvu-core/panic.hpp"
@@ -319,7 +320,8 @@ void ServerCore::create_joining_player(const AdmissionResult& r, std::optional<S
   if (job.is_bot) VLOG_INFO("server::clients", "Player {} ({}) is a bot of this host", job.name, id.value);
   send_handshake(id, team, spawn, r, job.addr);
   stats.event(stats::Request::PlayerSeen{job.client_id, game_state.get_player(id)->name, job.mac, job.is_bot});
-  stats.event(stats::Request::SessionOpened{job.client_id, map_name});
+  // The store knows a map by its folder, as the match and a map change name it.
+  stats.event(stats::Request::SessionOpened{job.client_id, match::map_display_name(config.map)});
   if (match) {
     if (match->recorder.match_open) match->recorder.stats_seed_accum(id);
     roster_changed();

@@ -278,7 +278,11 @@ void ServerCore::stop_in_order() {
   VLOG_INFO("server::lib", "Server stopping: recording the leave of {} connected player(s)", clients.size());
   // The match first, while everyone is still in it: a match cut short has no result.
   if (match) match->recorder.stats_on_server_stop();
-  for (const auto& [id, c] : clients) stats.event(stats::Request::SessionClosed{c.client_id, false});
+  for (const auto& [id, c] : clients) {
+    // Told at once, a player is back in his menu instead of waiting out the silence.
+    send_direct(proto::ServerMessage::PlayerLeft{id, proto::LeaveReason::Disconnected}, c.addr);
+    stats.event(stats::Request::SessionClosed{c.client_id, false});
+  }
 }
 
 void ServerCore::run_iteration() {

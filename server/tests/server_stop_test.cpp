@@ -1,6 +1,7 @@
 // A server asked to stop in the middle of a competitive round, as a hosting client's server is
 // when the client gets SIGTERM: what was played stays in the statistics store.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sqlite3.h>
 
 #include <stop_token>
@@ -85,6 +86,32 @@ TEST_F(StoppingServer, AnObserverLeavingHasNothingToDrop) {
   EXPECT_EQ(core().clients.size(), 2u);
 }
 
+// The host stops his server: every player still in it is told at once that the server ended his
+// connection, instead of finding out from five seconds of silence.
+TEST_F(StoppingServer, EveryConnectedPlayerIsToldTheConnectionEnded) {
+  ASSERT_TRUE(play_until([&] { return core().match_record().phase == RoundState::Playing; }));
+  std::vector<game::PlayerId> ids;
+  for (const auto& [id, c] : core().clients) ids.push_back(id);
+  ASSERT_EQ(ids.size(), 2u);
+  for (Seat& s : seats) s.peer->drain(), s.peer->clear();
+  std::stop_source stop;
+  stop.request_stop();
+  h->server->run(stop.get_token());
+  for (Seat& s : seats) {
+    pollfd p{s.peer->native_handle(), POLLIN, 0};
+    (void)::poll(&p, 1, 1000);
+    s.peer->drain();
+    const auto left = s.peer->all<proto::ServerMessage::PlayerLeft>();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_NE(std::ranges::find(ids, left[0].player_id), ids.end());
+    EXPECT_EQ(left[0].reason, proto::LeaveReason::Disconnected);
+  }
+  const auto first = seats[0].peer->last<proto::ServerMessage::PlayerLeft>();
+  const auto second = seats[1].peer->last<proto::ServerMessage::PlayerLeft>();
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first->player_id, second->player_id) << "each is told of his own connection";
+}
+
 TEST_F(StoppingServer, StoppedMidRoundItRecordsTheLeavesAndTheMatchAsVoid) {
   ASSERT_TRUE(play_until([&] { return core().match_record().phase == RoundState::Playing; }));
   ASSERT_TRUE(core().match->recorder.match_open);
@@ -128,6 +155,8 @@ TEST_F(StoppingServer, StoppedMidRoundItRecordsTheLeavesAndTheMatchAsVoid) {
                  "map_sessions s "
                  "JOIN users u ON u.id = s.user_id ORDER BY u.name"),
             (std::vector<std::string>{"Ana|1|quit", "Ben|1|quit"}));
+  // The sessions name the map as the match does, so the store joins them on it.
+  EXPECT_EQ(rows("SELECT DISTINCT s.map_name FROM map_sessions s"), rows("SELECT map_name FROM matches"));
   sqlite3_close(db);
 }
 

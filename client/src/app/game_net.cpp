@@ -149,7 +149,7 @@ void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSn
                                       b.match_state);
 
   game.handle_game_state(std::move(b.players), b.tick, {}, std::move(b.grenades), std::move(b.glass_panes),
-                         std::move(b.dropped_weapons));
+                         std::move(b.dropped_weapons), {}, /*baseline=*/true);
   game.handle_bomb_state_update(b.tick, b.bomb_state);
   game.bomb.bomb_carrier = b.bomb_carrier;
   game.bomb.bomb_carrier_team = b.bomb_carrier_team;

@@ -28,7 +28,7 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
                              std::vector<proto::PosFrame> pos_frames, std::vector<proto::NetworkGrenade> grenades,
                              std::vector<proto::GlassPaneBaseline> glass_panes,
                              std::vector<proto::NetworkDroppedWeapon> dropped_weapons,
-                             std::span<const PlayerId> held_players) {
+                             std::span<const PlayerId> held_players, bool baseline) {
   const std::optional<DeathCameraStart> death = snapshot_messages::handle_game_state(
       interp, remote, remote_events, remote_anims, ground, grenade, bomb, map_scene, connection, roster, tallies, player,
       local_inventory, correction, spectating, effects, net_sounds, local_senses, harness, config.player_name,
@@ -39,7 +39,8 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
                                   .grenades = std::move(grenades),
                                   .glass_panes = std::move(glass_panes),
                                   .dropped_weapons = std::move(dropped_weapons),
-                                  .held_players = held_players});
+                                  .held_players = held_players,
+                                  .baseline = baseline});
   take_spectator_news(spectating, correction);
   if (death) start_death_camera(local_view, tick_sounds, *death);
 }

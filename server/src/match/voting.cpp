@@ -230,6 +230,9 @@ std::expected<void, std::string> MapVoting::reload_map(const std::string& path) 
     p.health = playing ? 100.0f : 0.0f;
     p.is_alive = playing;
     reset_match_stats(p, m_.settings.per_round_money);
+    // Alive again in a fresh match: what the last round left him (a knife where he fell, a rifle
+    // he survived with) belongs to the old one.
+    if (ServerPlayerRef sp = s.server_player(id); sp && playing) MatchFlow::give_default_loadout(*sp.inventory);
   }
   m_.combat.clear_all_assist_state();
   // The bodies went with the old scene.

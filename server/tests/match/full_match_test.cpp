@@ -425,5 +425,48 @@ TEST(FullMatch, MapChangeKeepsEveryoneAndABrokenMapChangesNothing) {
   for (const auto& [id, c] : h.core().clients) EXPECT_EQ(c.stage, ClientStage::Playing) << id.value;
 }
 
+// A map change starts a fresh match on the new map, in its warm-up: whoever died in the last
+// round and whoever survived it with a bought rifle both come back holding the pistol, as at
+// the first round of a re-match.
+TEST(FullMatch, AMapChangeArmsEveryPlayerWithThePistolLoadout) {
+  game::reset_tunables_to_defaults();
+  DataFolder folder;
+  Harness h(folder);
+  std::vector<std::unique_ptr<TestPeer>> peers;
+  std::vector<game::PlayerId> ids;
+  for (int i = 0; i < 2; ++i) {
+    peers.push_back(std::make_unique<TestPeer>(h.port()));
+    ids.push_back(join(h, *peers.back(), i ? "Bert" : "Rosa", client_id_of(70 + i)));
+  }
+  // Rosa died in the last round: her guns stayed where she fell. Bert lived, rifle in hand.
+  game::WeaponInventory& fallen = h.core().players.at(ids[0]).inventory;
+  fallen.pistol.reset();
+  fallen.primary.reset();
+  fallen.current_slot = game::WeaponSlot::Knife;
+  h.core().game_state.get_player_mut(ids[0])->is_alive = false;
+  game::WeaponInventory& survivor = h.core().players.at(ids[1]).inventory;
+  survivor.primary = game::Weapon::full(game::WeaponType::Rifle);
+  survivor.current_slot = game::WeaponSlot::Primary;
+
+  h.core().match->execute_admin_line("changelevel test_deterministic");
+  h.step(2);
+  for (auto& p : peers) {
+    p->drain(), p->clear();
+    p->send(CM::ClientReady{h.core().map_sha256});
+  }
+  h.step(2);
+  for (usize i = 0; i < peers.size(); ++i) {
+    SCOPED_TRACE(i);
+    peers[i]->drain();
+    const auto baseline = peers[i]->last<proto::BaselineSnapshot>();
+    ASSERT_TRUE(baseline.has_value());
+    ASSERT_TRUE(baseline->inventory.pistol.has_value());
+    EXPECT_EQ(baseline->inventory.pistol->type(), game::WeaponType::Pistol);
+    EXPECT_FALSE(baseline->inventory.primary.has_value());
+    EXPECT_EQ(baseline->inventory.current_slot, game::WeaponSlot::Pistol);
+    EXPECT_TRUE(h.core().game_state.get_player(ids[i])->is_alive);
+  }
+}
+
 }  // namespace
 }  // namespace varlen::server

@@ -380,12 +380,12 @@ class Game final : public torvu::PluginOf<Game> {
   // One snapshot: glass, grenades, the dropped bomb, weapons on the ground, the poses of the
   // remote players, the local player's authoritative state, and the repair of missed events.
   // The players of `held_players` are present with their last state. A tick out of reach of the
-  // last accepted one drops the whole snapshot.
+  // last accepted one drops the whole snapshot. A `baseline` repairs nothing it reports.
   void handle_game_state(std::vector<proto::NetworkPlayer> players, game::Tick tick,
                          std::vector<proto::PosFrame> pos_frames, std::vector<proto::NetworkGrenade> grenades,
                          std::vector<proto::GlassPaneBaseline> glass_panes,
                          std::vector<proto::NetworkDroppedWeapon> dropped_weapons,
-                         std::span<const PlayerId> held_players = {});
+                         std::span<const PlayerId> held_players = {}, bool baseline = false);
   // A pose sample into the player's interpolation buffer (refused below the floor tick).
   void push_remote_snapshot(PlayerId player, const PlayerSnapshot& sample);
   // The pose at the render tick of a non-empty buffer.

@@ -182,6 +182,18 @@ void handle_inventory_update(game::WeaponInventory& w, LocalInventory& local_inv
 
 // ---- Half time, overtime and the match's end
 
+namespace {
+
+// The wallet set anew: the bonuses of the round before were never added to it, so the next round
+// start does not announce them.
+void reset_wallet(game::WeaponInventory& weapons, PeerRoster& roster, MatchNotices& notices, u32 money) {
+  weapons.money = money;
+  roster.consecutive_losses = 0;
+  notices.pending_bonuses.clear();
+}
+
+}  // namespace
+
 void handle_half_time(MatchStatus& match, MatchNotices& notices, PeerRoster& roster,
                       game::WeaponInventory& weapons, ScenarioHarness& harness,
                       std::optional<u32> starting_money, const join::ServerWarningGate& warn,
@@ -190,8 +202,7 @@ void handle_half_time(MatchStatus& match, MatchNotices& notices, PeerRoster& ros
             m.sides_swapped);
   match.sides_swapped = m.sides_swapped;
   notices.halftime_announce_timer = kAnnounceSeconds;
-  weapons.money = starting_money.value_or(kDefaultStartMoney);
-  roster.consecutive_losses = 0;
+  reset_wallet(weapons, roster, notices, starting_money.value_or(kDefaultStartMoney));
   if (harness.test_player) ScenarioLink(harness).record(SidesSwapped{m.sides_swapped});
 }
 
@@ -205,8 +216,7 @@ void handle_overtime_start(MatchStatus& match, MatchNotices& notices, PeerRoster
   match.ot_red_wins = 0;
   match.ot_blue_wins = 0;
   notices.overtime_announce_timer = kAnnounceSeconds;
-  weapons.money = m.money;
-  roster.consecutive_losses = 0;
+  reset_wallet(weapons, roster, notices, m.money);
 }
 
 void handle_match_end(MatchNotices& notices, PeerRoster& roster, game::WeaponInventory& weapons,
@@ -229,8 +239,7 @@ void handle_match_end(MatchNotices& notices, PeerRoster& roster, game::WeaponInv
   notices.recap_winner = m.winner;
   notices.recap_void_message.reset();
   if (m.void_reason) notices.recap_void_message = ban_text(m.void_reason->first, m.void_reason->second);
-  weapons.money = starting_money.value_or(kDefaultStartMoney);
-  roster.consecutive_losses = 0;
+  reset_wallet(weapons, roster, notices, starting_money.value_or(kDefaultStartMoney));
 }
 
 void handle_match_stats(MatchNotices& notices, const server_msg::MatchStats& m) { notices.match_stat_rows = m.lines; }

@@ -81,6 +81,9 @@ void reset_match_tracking(const MatchTracking& tracking) {
   tracking.roster.peer_ready.clear();
   tracking.notices.match_recap_active = false;
   tracking.notices.match_recap_timer = 0.0f;
+  // The card of the last round played there: a new map starts in its warm-up, with no round
+  // start to hide it.
+  tracking.notices.round_summary_visible = false;
 }
 
 void reset_for_map_change(MapScene& map_scene, MapJoinState& map_join, const MatchTracking& tracking,

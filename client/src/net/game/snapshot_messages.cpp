@@ -165,7 +165,7 @@ std::optional<DeathCameraStart> apply_local_player(PlayerTallies& tallies, PeerR
                                                    const Spectating& spectating, NetSoundCues& sound_cues,
                                                    LocalSenses& senses, ScenarioHarness& harness,
                                                    const join::ServerWarningGate& warn, const proto::NetworkPlayer& p,
-                                                   u64 tick) {
+                                                   u64 tick, bool baseline) {
   std::optional<DeathCameraStart> death;
   if (tick <= tallies.my_last_snapshot_tick) return death;
   tallies.my_last_snapshot_tick = tick;
@@ -205,14 +205,16 @@ std::optional<DeathCameraStart> apply_local_player(PlayerTallies& tallies, PeerR
       death = DeathCameraStart{state.eye_position(), state.yaw, state.pitch, kDeathCamSeconds};
       correction.pending_spectator_mode = SpectatorMode::DeathCam;
       if (harness.test_player) ScenarioLink(harness).record(Died{});
-      VARLEN_SERVER_WARN(warn, ServerWarning::LocalDeath, kTarget,
-                         "Recovered missed PlayerDied via GameState ({})", "packet loss");
+      if (!baseline)
+        VARLEN_SERVER_WARN(warn, ServerWarning::LocalDeath, kTarget,
+                           "Recovered missed PlayerDied via GameState ({})", "packet loss");
     } else {
       player_messages::spawn_reset_local_player(player, local_inventory, p.position, heading_from_rotation(p.rotation));
       reset_prediction(correction);
       correction.pending_spectator_mode = SpectatorMode::None;
-      VARLEN_SERVER_WARN(warn, ServerWarning::LocalRespawn, kTarget,
-                         "Recovered missed PlayerRespawned via GameState ({})", "packet loss");
+      if (!baseline)
+        VARLEN_SERVER_WARN(warn, ServerWarning::LocalRespawn, kTarget,
+                           "Recovered missed PlayerRespawned via GameState ({})", "packet loss");
     }
   }
 
@@ -220,9 +222,10 @@ std::optional<DeathCameraStart> apply_local_player(PlayerTallies& tallies, PeerR
   // keeps the health finite and at least 0; the test stays for direct callers.
   const f32 local = state.health.get();
   if (p.is_alive && state.is_alive && std::isfinite(p.health) && local > p.health + 0.5f) {
-    VARLEN_SERVER_WARN(warn, ServerWarning::LocalDamage, kTarget,
-                       "Recovered missed PlayerDamaged via GameState.health ({:.1f} → {:.1f})", local,
-                       p.health);
+    if (!baseline)
+      VARLEN_SERVER_WARN(warn, ServerWarning::LocalDamage, kTarget,
+                         "Recovered missed PlayerDamaged via GameState.health ({:.1f} → {:.1f})", local,
+                         p.health);
     state.health = game::Hp(std::max(p.health, 0.0f));
   }
   correction.pending_reconcile = PendingReconcile{p.acked_client_tick, p.position, p.velocity};
@@ -374,7 +377,7 @@ std::optional<DeathCameraStart> handle_game_state(
     if (!p.name.empty()) roster.name_cache[p.id] = p.name;
     if (connection.my_player_id == p.id) {
       if (auto died = apply_local_player(tallies, roster, player, local_inventory, correction, spectating, sound_cues,
-                                         senses, harness, warn, p, tick))
+                                         senses, harness, warn, p, tick, snapshot.baseline))
         death = died;
     } else
       apply_remote_player(interp, remote, events, animations, roster, player.state, warn, std::move(p), tick);

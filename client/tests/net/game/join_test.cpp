@@ -329,6 +329,10 @@ TEST(JoinOnLoopback, AMapChangeLoadsTheNewMapAndForgetsWhatTheOldMatchTold) {
   g.roster.is_ready = true;
   g.roster.peer_ready.insert(PlayerId(9));
   g.notices.match_recap_active = true;
+  g.notices.round_summary_visible = true;
+  // He died in the last round of the old map; the new map's warm-up has him alive.
+  g.player.state.is_alive = false;
+  l.h.step(3);
 
   ASSERT_NO_FATAL_FAILURE(l.server_loads(kNetcode));
   ASSERT_EQ(g.game_state, GameState::LoadingMap);
@@ -341,12 +345,15 @@ TEST(JoinOnLoopback, AMapChangeLoadsTheNewMapAndForgetsWhatTheOldMatchTold) {
   EXPECT_FALSE(g.roster.is_ready);
   EXPECT_TRUE(g.roster.peer_ready.empty());
   EXPECT_FALSE(g.notices.match_recap_active);
+  EXPECT_FALSE(g.notices.round_summary_visible) << "the last round's card of the old map is not shown on the new one";
   EXPECT_TRUE(
       has(l.lines("client::game_net_conn"), fmt::format("Server changed map: {} -> {}", kYard, kNetcode)));
 
   ASSERT_NO_FATAL_FAILURE(l.to_playing());
   EXPECT_EQ(g.map_scene.current_map_path, kNetcode);
   EXPECT_EQ(l.c.count("Beginning async map load"), 2u);
+  EXPECT_TRUE(g.player.state.is_alive) << "the baseline brings him to life";
+  EXPECT_EQ(l.c.count("Recovered missed"), 0u) << "the baseline is the whole state: no message was lost";
 }
 
 // A slow update let the client repeat its Connect while the first answer was on its way: the

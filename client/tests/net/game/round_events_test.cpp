@@ -2,6 +2,7 @@
 // the bomb, grenades and glass.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "client/net/game/round_messages.hpp"
@@ -261,6 +262,31 @@ TEST(MatchTurns, HalfTimeOvertimeAndTheEnd) {
   s.g.notices.match_stat_rows.emplace_back();
   s.deliver(SM::MatchStats{});
   EXPECT_TRUE(s.g.notices.match_stat_rows.empty());
+}
+
+// Half time, overtime and a match's end set every wallet anew: the bonuses of the round before
+// were never added to it, and the next round start does not announce them.
+TEST(MatchTurns, AWalletResetDropsTheBonusesOfTheRoundBefore) {
+  const std::pair<const char*, std::function<void(EventGame&)>> turns[] = {
+      {"half time", [](EventGame& s) { s.deliver(SM::HalfTime{true}); }},
+      {"overtime", [](EventGame& s) { s.deliver(SM::OvertimeStart{10000}); }},
+      {"match end", [](EventGame& s) { s.deliver(SM::MatchEnd{game::Team::Blue, 0, 2, std::nullopt}); }},
+  };
+  for (const auto& [name, turn] : turns) {
+    SCOPED_TRACE(name);
+    EventGame s;
+    s.g.roster.local_team = game::Team::Red;
+    s.g.notices.round_bonus_message = "earlier";
+    s.g.handle_money_update(kMe, 2200, 1400, proto::MoneyReason::RoundLoss);
+    ASSERT_EQ(s.g.notices.pending_bonuses.size(), 1u);
+    turn(s);
+    EXPECT_TRUE(s.g.notices.pending_bonuses.empty());
+    SM::RoundStart start;
+    start.tick = game::Tick(900);
+    start.round_number = 1;
+    s.deliver(start);
+    EXPECT_EQ(s.g.notices.round_bonus_message, "earlier");
+  }
 }
 
 TEST(MoneyUpdates, LocalMoneyBonusesAndTheChangeBeforeIt) {

@@ -55,6 +55,8 @@ struct Snapshot {
   std::vector<proto::NetworkDroppedWeapon> dropped_weapons;
   // Players whose entry the boundary check left out: present, with their last state.
   std::span<const game::PlayerId> held_players;
+  // The whole state a joining client starts from: what it changes was never a message lost.
+  bool baseline = false;
 };
 
 // A tick out of reach of the last accepted one drops the whole snapshot, unless none was taken for
