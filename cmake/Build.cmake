@@ -196,6 +196,8 @@ function(torvu_add_layer target)
     endif()
     # Tests find shared test data relative to the project root (torvu::test::source_dir).
     target_link_libraries(${target}_tests PRIVATE torvu_test_source_dir)
+    # Each binary fails at its end when a test left something in the folder it runs in.
+    target_link_libraries(${target}_tests PRIVATE torvu_test_working_folder)
     # Tests that may use the data tool copy its output from the data set the build made
     # (varlen-tools-test/made_data.hpp) rather than generate it in each process.
     if(target STREQUAL "varlen_tools" OR "varlen_tools" IN_LIST ARG_TEST_DEPS)

@@ -21,6 +21,7 @@
 #include "support/log_lines.hpp"
 #include "support/server_harness.hpp"
 #include "torvu-impl/physics/rigidbody/rigid_body.hpp"
+#include "torvu-test/scratch_folder.hpp"
 
 namespace varlen::server {
 namespace {
@@ -829,13 +830,16 @@ TEST_F(GameServerTest, AHostedServerAnswersOnItsOwnThreadAndStops) {
 }
 
 TEST_F(GameServerTest, AServerRunFromAnotherFolderFindsItsDataUnderTheDataRoot) {
+  // The server runs in a folder of the test's own, above its data root: what it writes where it
+  // runs stays with the test.
+  const torvu::test::ScratchWorkingFolder elsewhere("varlen-server-elsewhere");
+  const std::filesystem::path root = elsewhere.path() / "root";
+  auto written = tools::test::place_data_set(root / "data", DataFolder::kMapsAndCharacters);
+  ASSERT_TRUE(written) << written.error();
   ServerConfig config = test_config(*folder_);
-  config.map = (folder_->path() / kYard).string();
-  config.data_root = folder_->path().string();
-  const std::filesystem::path here = std::filesystem::current_path();
-  std::filesystem::current_path(std::filesystem::temp_directory_path());
+  config.map = (root / kYard).string();
+  config.data_root = root.string();
   auto server = GameServer::create(config);
-  std::filesystem::current_path(here);
   EXPECT_TRUE(server) << (server ? "" : server.error());
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "stats_test_support.hpp"
+#include "torvu-test/scoped_env.hpp"
 #include "users_sessions.hpp"
 
 namespace varlen::stats {
@@ -15,30 +16,7 @@ using testing::DbReader;
 using testing::LogCapture;
 using testing::ManualClock;
 using testing::StoreFixture;
-
-// Sets or unsets environment variables for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using torvu::test::ScopedEnv;
 
 TEST(DefaultDbPath, UsesHomeThenUserProfile) {
   struct Case {

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "audio/map_ambience_support.hpp"
+#include "game/protocol/network_socket.hpp"
 #include "varlen-tools-test/made_data.hpp"
 #include "varlen-tools/sounds.hpp"
 
@@ -22,14 +23,19 @@ namespace varlen::client::app_test {
 
 namespace {
 
-std::vector<std::string> child_environment(const std::map<std::string, std::optional<std::string>>& env) {
+// HOME is the child's folder unless the test names one: a game that hosts keeps its statistics
+// there, and nothing a test starts writes into the home of whoever runs the tests.
+std::vector<std::string> child_environment(const std::map<std::string, std::optional<std::string>>& env,
+                                           const std::filesystem::path& cwd) {
+  std::map<std::string, std::optional<std::string>> set = env;
+  set.try_emplace("HOME", std::filesystem::absolute(cwd).string());
   std::vector<std::string> out;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
     const std::string name = entry.substr(0, entry.find('='));
-    if (!env.contains(name)) out.push_back(entry);
+    if (!set.contains(name)) out.push_back(entry);
   }
-  for (const auto& [name, value] : env)
+  for (const auto& [name, value] : set)
     if (value) out.push_back(name + "=" + *value);
   return out;
 }
@@ -133,6 +139,20 @@ void add_client_sounds(const std::filesystem::path& root, std::span<const std::s
   }
 }
 
+void add_hosting_data(const std::filesystem::path& root) {
+  add_client_data(root, true);
+  constexpr std::string_view kDeploySounds[] = {"elite_deploy", "de_deploy", "m4a1_deploy", "awp_deploy",
+                                                "knife_deploy1"};
+  add_client_sounds(root, kDeploySounds);
+}
+
+torvu::u16 free_udp_port() {
+  // Bound and let go: the port is free until something else on the machine takes it.
+  auto probe = game::protocol::NetworkSocket::bind("127.0.0.1:0");
+  EXPECT_TRUE(probe) << (probe ? "" : probe.error().to_string());
+  return probe ? probe->local_address().port() : 0;
+}
+
 bool LiveChild::wait_for_err(std::string_view needle, double seconds) {
   return wait_for_text(*this, true, needle, seconds);
 }
@@ -158,7 +178,7 @@ Child run_live_child(const std::filesystem::path& executable, const std::vector<
   std::vector<char*> argv;
   for (std::string& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> env_text = child_environment(env);
+  std::vector<std::string> env_text = child_environment(env, cwd);
   std::vector<char*> envp;
   for (std::string& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);

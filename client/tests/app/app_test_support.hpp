@@ -36,6 +36,13 @@ void add_client_data(const std::filesystem::path& root, bool maps = false);
 // every test process, and a running client stops on a sound file it cannot load.
 void add_client_sounds(const std::filesystem::path& root, std::span<const std::string_view> stems);
 
+// The client data with the maps, and the deploy sounds of the weapons a hosting client's first
+// frame in the match can show.
+void add_hosting_data(const std::filesystem::path& root);
+
+// A UDP port free on the loopback now, for a server a child process will bind.
+torvu::u16 free_udp_port();
+
 // What a client's map load needs beside the map, under the `data` folder: the label font and
 // the bomb's sounds, which the beep track is made from (those the build made for its loudness
 // table; the other preloaded sounds may be missing).
@@ -123,7 +130,7 @@ struct Child {
 };
 
 // Runs `executable` with `args` in `cwd`; `env` sets (or, with no value, removes) variables of
-// the inherited environment. Standard input is closed.
+// the inherited environment, where HOME is `cwd` unless `env` names it. Standard input is closed.
 Child run_child(const std::filesystem::path& executable, const std::vector<std::string>& args,
                 const std::filesystem::path& cwd,
                 const std::map<std::string, std::optional<std::string>>& env = {});

@@ -15,25 +15,14 @@
 #include "game/protocol/network_socket.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/log_enabled.hpp"
+#include "torvu-test/scoped_env.hpp"
 
 extern char** environ;
 
 namespace varlen::client::app_test {
 namespace {
 
-// An environment variable set (or removed) for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
-  }
-  ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using torvu::test::ScopedEnv;
 
 // The entry in-process against fakes: a scripted event loop, fake windows, a boot sequence that
 // records what it was given and answers what the test says, hosting that hands back a stand-in

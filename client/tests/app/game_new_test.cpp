@@ -5,8 +5,10 @@
 
 #include <bit>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <optional>
 #include <sstream>
 
 #include "app_test_support.hpp"
@@ -19,6 +21,8 @@
 #include "torvu-impl/scene/surface_data.hpp"
 #include "torvu-material/shader.hpp"
 #include "torvu-test/expect_panic.hpp"
+#include "torvu-test/scoped_env.hpp"
+#include "torvu-test/scratch_folder.hpp"
 
 namespace varlen::client::app_test {
 namespace {
@@ -573,7 +577,15 @@ TEST(GameNewScenario, AScriptShorterThanTenSecondsIsRefused) {
 // line on standard error and status 1; a script of ten seconds exactly starts.
 TEST(GameNewScenarioDeathTest, TheRealFatalHookEndsAShortScriptWithStatusOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  Workspace w;
+  // A child runs this body again, from the binary's own folder, and ends without unwinding: its
+  // workspace goes in a temporary folder of the parent's, which the parent removes.
+  std::optional<torvu::test::ScratchFolder> children_tmp;
+  std::optional<torvu::test::ScopedEnv> tmpdir;
+  if (!::testing::internal::InDeathTestChild()) {
+    children_tmp.emplace("varlen-death-tmp");
+    tmpdir.emplace("TMPDIR", children_tmp->path().string());
+  }
+  const Workspace w;
   const auto start = [](const char* name) {
     install_fatal_error_hook();
     (void)Game::create(parse_config({"--test-scenario", name}), with_test_registry());

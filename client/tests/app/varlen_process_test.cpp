@@ -332,19 +332,10 @@ TEST_F(VarlenWindow, ABackgroundWindowIsNeverShown) {
 
 TEST_F(VarlenWindow, AHostedServersInfoLinesReachTheClientsStandardError) {
   Workspace w;
-  add_client_data(w.path(), true);
-  // The first frame in the match shows the held weapon with its deploy sound.
-  constexpr std::string_view kDeploySounds[] = {"elite_deploy", "de_deploy", "m4a1_deploy", "awp_deploy",
-                                                "knife_deploy1"};
-  add_client_sounds(w.path(), kDeploySounds);
+  add_hosting_data(w.path());
   w.write("settings.json", R"({"window_mode":"Windowed","resolution":[320,200]})");
-  // A free UDP port for the embedded server.
-  game::u16 port = 0;
-  {
-    auto probe = game::protocol::NetworkSocket::bind("127.0.0.1:0");
-    ASSERT_TRUE(probe);
-    port = probe->local_address().port();
-  }
+  const game::u16 port = free_udp_port();
+  ASSERT_NE(port, 0);
   X11Client x;
   ASSERT_TRUE(x);
   const Child c = run_live_child(
@@ -440,18 +431,10 @@ namespace {
 
 TEST_F(VarlenWindow, AHostingClientConnectsAtInitAndLeavesAfterExitAfterSeconds) {
   Workspace w;
-  add_client_data(w.path(), true);
-  // The first frame in the match shows the held weapon with its deploy sound.
-  constexpr std::string_view kDeploySounds[] = {"elite_deploy", "de_deploy", "m4a1_deploy", "awp_deploy",
-                                                "knife_deploy1"};
-  add_client_sounds(w.path(), kDeploySounds);
+  add_hosting_data(w.path());
   w.write("settings.json", R"({"window_mode":"Windowed","resolution":[320,200]})");
-  game::u16 port = 0;
-  {
-    auto probe = game::protocol::NetworkSocket::bind("127.0.0.1:0");
-    ASSERT_TRUE(probe);
-    port = probe->local_address().port();
-  }
+  const game::u16 port = free_udp_port();
+  ASSERT_NE(port, 0);
   const Child c =
       run_child(kVarlen,
                 {"--host-map", "data/maps/yard/map_baked.glb", "--host-port", std::to_string(port),
@@ -504,12 +487,8 @@ TEST_F(VarlenWindow, SigtermMidRoundEndsAHostingClientInOrderWithTheMatchInTheSt
   ASSERT_TRUE(placed) << placed.error();
   const std::filesystem::path home = w.path() / "home";
   std::filesystem::create_directories(home);
-  game::u16 port = 0;
-  {
-    auto probe = game::protocol::NetworkSocket::bind("127.0.0.1:0");
-    ASSERT_TRUE(probe);
-    port = probe->local_address().port();
-  }
+  const game::u16 port = free_udp_port();
+  ASSERT_NE(port, 0);
   std::vector<pid_t> bots;
   const Child c = run_live_child(
       kVarlen,

@@ -14,6 +14,7 @@
 #include "shipped_map_support.hpp"
 #include "torvu-impl/scene/pivot.hpp"
 #include "torvu-impl/scene/sound/sound.hpp"
+#include "torvu-test/scratch_folder.hpp"
 
 namespace varlen::client {
 namespace {
@@ -61,18 +62,18 @@ TEST(AmbientMarkerName, ParsesTheGrammarAndNamesEachFault) {
 
 // A scene with the client's buses and marker pivots, and an ambience folder of some recordings.
 struct MarkerScene {
+  // The resource manager writes its registry where it runs: in the scene's own folder.
+  torvu::test::ScratchWorkingFolder folder{"varlen-ambience"};
   audio_test::WallScene s;
-  fs::path dir = fs::temp_directory_path() / ("varlen-ambience-" + std::to_string(::getpid()));
+  fs::path dir = folder.path() / "ambience";
   torvu::ResourceManager resources{std::make_shared<torvu::FsResourceIo>(), std::make_shared<torvu::TaskPool>(1)};
 
   explicit MarkerScene(std::initializer_list<std::string_view> stems = {"outdoor_wind", "indoor_room", "forest_birds"}) {
-    fs::remove_all(dir);
     fs::create_directories(dir);
     for (std::string_view stem : stems) std::ofstream(dir / (std::string(stem) + ".ogg")) << "x";
     build_client_bus_tree(s.graph.sound_context.native());
     torvu::sound::register_sound_resources(resources);
   }
-  ~MarkerScene() { fs::remove_all(dir); }
 
   torvu::Handle<torvu::Node> marker(std::string_view name, glm::vec3 at, glm::vec3 half,
                                     torvu::Handle<torvu::Node> parent = {}) {

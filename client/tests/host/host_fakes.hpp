@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "torvu-test/scoped_env.hpp"
+
 namespace varlen::client::host_fakes {
 
 namespace fs = std::filesystem;
@@ -62,28 +64,6 @@ bool eventually(F done, std::chrono::milliseconds timeout = std::chrono::seconds
   return true;
 }
 
-// An environment variable set (or, with none, removed) while this lives.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    if (value)
-      ::setenv(name, value->c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (previous_)
-      ::setenv(name_, previous_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
+using torvu::test::ScopedEnv;
 
 }  // namespace varlen::client::host_fakes

@@ -9,6 +9,7 @@
 #include "game/scalars.hpp"
 #include "hud/golden_png.hpp"
 #include "torvu-texture/texture.hpp"
+#include "torvu-test/scratch_folder.hpp"
 
 namespace varlen::client::nameplate {
 namespace {
@@ -124,8 +125,8 @@ TEST(Nameplate, TheTextureIsTheRgba8PictureWithLinearClampedSampling) {
 }
 
 TEST(Nameplate, AMissingOrBrokenFontIsToldWithItsPath) {
-  const auto dir = std::filesystem::temp_directory_path() / "varlen-nameplate-font";
-  std::filesystem::create_directories(dir);
+  const torvu::test::ScratchFolder folder("varlen-nameplate-font");
+  const auto& dir = folder.path();
   const auto missing = read_font(dir / "none.ttf");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "nameplate font " + (dir / "none.ttf").string() + " unreadable: cannot open the file");
@@ -137,12 +138,8 @@ TEST(Nameplate, AMissingOrBrokenFontIsToldWithItsPath) {
 }
 
 TEST(NameplateDeathTest, LoadingWithoutTheShippedFontStopsTheProgram) {
-  const auto here = std::filesystem::current_path();
-  const auto dir = std::filesystem::temp_directory_path() / "varlen-nameplate-empty";
-  std::filesystem::create_directories(dir);
-  std::filesystem::current_path(dir);
+  const torvu::test::ScratchWorkingFolder empty("varlen-nameplate-empty");
   EXPECT_DEATH(load_font(), "nameplate font data/fonts/DejaVuSansMono-Bold.ttf unreadable");
-  std::filesystem::current_path(here);
 }
 
 }  // namespace

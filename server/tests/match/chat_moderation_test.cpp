@@ -8,6 +8,7 @@
 
 #include "fake_services.hpp"
 #include "server/match/match.hpp"
+#include "torvu-test/scratch_folder.hpp"
 
 namespace varlen::server::match {
 namespace {
@@ -51,14 +52,14 @@ TEST(ChatModeration, TheBuiltInListHasItsWordsAndAFileCanStandInForIt) {
     ++by_length[word.size()];
   }
   EXPECT_EQ(by_length, (std::map<usize, usize>{{4, 5}, {5, 2}, {6, 4}, {7, 2}}));
-  const auto tmp = std::filesystem::temp_directory_path() / "varlen_match_words.txt";
+  const torvu::test::ScratchFolder folder("varlen-match-words");
+  const auto tmp = folder.path() / "words.txt";
   std::ofstream(tmp) << "# c\nfine\n\nzorbquix\r\n";
   const auto words = load_hard_slur_list(tmp);
   ASSERT_TRUE(words) << words.error();
   EXPECT_EQ(*words, (std::vector<std::string>{"fine", "zorbquix"}));
   std::ofstream(tmp) << "# c\nfine\nNotNormal\n";
   EXPECT_FALSE(load_hard_slur_list(tmp));
-  std::filesystem::remove(tmp);
 }
 
 TEST(ChatModeration, AMatchWatchesForTheBuiltInWordsAndAListThatCannotBeReadKeepsThem) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "torvu-test/scratch_folder.hpp"
+
 namespace varlen::scenario_driver {
 namespace child_process_test {
 
@@ -104,8 +106,8 @@ TEST(ChildProcess, EveryEndIsJudgedByItsLineAndStatus) {
 }
 
 TEST(ChildProcess, TheLimitLeavesNoProcessBehind) {
-  const std::string pid_file = ::testing::TempDir() + "fake_varlen_grandchild.pid";
-  std::remove(pid_file.c_str());
+  const torvu::test::ScratchFolder folder("varlen-grandchild");
+  const std::string pid_file = (folder.path() / "grandchild.pid").string();
   ChildSpec spec = fake("hang", std::chrono::milliseconds(300));
   spec.env.emplace_back("VARLEN_FAKE_PID_FILE", pid_file);
   spec.kill_grace = std::chrono::milliseconds(200);

@@ -18,19 +18,11 @@ namespace {
 TEST(VarlenWindowJoin, AHostingClientBuildsItsHudInTheHudFont) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (CTest runs this suite under xvfb-run)";
   app_test::Workspace w;
-  app_test::add_client_data(w.path(), true);
+  app_test::add_hosting_data(w.path());
   hud_test::add_fonts(w.path());
-  // The first frame in the match shows the held weapon with its deploy sound.
-  constexpr std::string_view kDeploySounds[] = {"elite_deploy", "de_deploy", "m4a1_deploy", "awp_deploy",
-                                                "knife_deploy1"};
-  app_test::add_client_sounds(w.path(), kDeploySounds);
   w.write("settings.json", R"({"window_mode":"Windowed","resolution":[640,360]})");
-  game::u16 port = 0;
-  {
-    auto probe = game::protocol::NetworkSocket::bind("127.0.0.1:0");
-    ASSERT_TRUE(probe);
-    port = probe->local_address().port();
-  }
+  const game::u16 port = app_test::free_udp_port();
+  ASSERT_NE(port, 0);
   // Ended by SIGTERM once the HUD is up: the host's match clock is real time, so any fixed
   // --exit-after could come before a slow machine has loaded the map.
   const app_test::Child c = app_test::run_live_child(

@@ -6,19 +6,10 @@
 #include "client/host/host_map.hpp"
 #include "join_support.hpp"
 #include "server/game_server.hpp"
+#include "torvu-test/scoped_env.hpp"
 
 namespace varlen::client::join_test {
 namespace {
-
-// HOME in the data folder while it lives: the hosted server's statistics store lives there.
-struct HomeIn {
-  explicit HomeIn(const std::filesystem::path& home) {
-    if (const char* h = std::getenv("HOME")) previous = h;
-    ::setenv("HOME", home.c_str(), 1);
-  }
-  ~HomeIn() { ::setenv("HOME", previous.c_str(), 1); }
-  std::string previous;
-};
 
 host_map::HostSetup test_setup() {
   host_map::HostSetup setup;
@@ -29,7 +20,8 @@ host_map::HostSetup test_setup() {
 
 TEST(HostMap, TheYardIsHostedOnTheSystemsPortAndAClientJoinsItToPlaying) {
   JoinFolder data;
-  HomeIn home(data.path());
+  // The hosted server's statistics store lives in HOME.
+  const torvu::test::ScopedEnv home("HOME", data.path().string());
   game::log::CaptureSink log;
   const host_map::HostRequest request{.map = kYard, .port = 0};
   auto hosted = host_map::try_start(request, test_setup());
@@ -55,7 +47,8 @@ TEST(HostMap, TheYardIsHostedOnTheSystemsPortAndAClientJoinsItToPlaying) {
 
 TEST(HostMap, FailuresStopHostingBeforeABotStarts) {
   JoinFolder data;
-  HomeIn home(data.path());
+  // The hosted server's statistics store lives in HOME.
+  const torvu::test::ScopedEnv home("HOME", data.path().string());
   auto taken = proto::NetworkSocket::bind("0.0.0.0:0");
   ASSERT_TRUE(taken);
   struct Case {

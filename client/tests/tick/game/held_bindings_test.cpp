@@ -515,7 +515,6 @@ TEST(MouseInput, SpectatorsCycleAndTestRunsDropEvents) {
 }
 
 TEST(MouseInput, ScoreboardBoxesAndTheVoiceDrag) {
-  InTempDir dir;
   const PlayerId other{4};
   const std::string client = "00000000000000000000000000000004";
   struct Case {
@@ -558,14 +557,14 @@ TEST(MouseInput, ScoreboardBoxesAndTheVoiceDrag) {
   EXPECT_FLOAT_EQ(g.volume_drag.voice_drag->initial_y, 30.0f);
   EXPECT_FLOAT_EQ(g.volume_drag.voice_drag->initial_volume, g.settings.player_voice_volume(client));
   g.volume_drag.voice_drag->moved = true;
-  std::filesystem::remove(dir.path() / "settings.json");
+  std::filesystem::remove(t.folder.path() / "settings.json");
   mouse(g, Button::Left, false);
   EXPECT_FALSE(g.volume_drag.voice_drag);
   EXPECT_NE(g.settings.voice_playback_factor(client), 0.0f);
   // Saved through the settings file's writer: the owner alone may read it. An earlier scenario
   // run in this process may have turned writes off for good.
   if (settings_writes_enabled()) {
-    const auto saved = std::filesystem::status(dir.path() / "settings.json");
+    const auto saved = std::filesystem::status(t.folder.path() / "settings.json");
     ASSERT_TRUE(std::filesystem::exists(saved));
     EXPECT_EQ(saved.permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -638,7 +637,6 @@ TEST(MouseInput, TheVoiceDragEndsThoughTheScoreboardClosedBeforeItsButtonWasLetG
   enum class Ends { ButtonAfterTheKey, MenuTookTheKeyboard };
   for (const Ends ends : {Ends::ButtonAfterTheKey, Ends::MenuTookTheKeyboard}) {
     SCOPED_TRACE(ends == Ends::ButtonAfterTheKey ? "button let go after the key" : "the menu took the keyboard");
-    InTempDir dir;
     TickGame t(false);
     Game& g = t.game;
     g.roster.peer_client_ids[other] = client;

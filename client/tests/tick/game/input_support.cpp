@@ -13,20 +13,6 @@ std::ostream& operator<<(std::ostream& out, const Sent& s) {
   return out;
 }
 
-InTempDir::InTempDir() : previous_(std::filesystem::current_path()) {
-  static int counter = 0;
-  path_ = std::filesystem::temp_directory_path() /
-          ("varlen-input-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::create_directories(path_);
-  std::filesystem::current_path(path_);
-}
-
-InTempDir::~InTempDir() {
-  std::filesystem::current_path(previous_);
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
 void send_keys(Game& g, std::initializer_list<Key> keys) {
   for (const Key& k : keys) g.process_keyboard_input(torvu::PhysicalKey::named(k.code), k.pressed, k.text);
 }

@@ -32,16 +32,6 @@ struct Key {
 inline Key down(KeyCode k, std::optional<char32_t> text = {}) { return {k, true, text}; }
 inline Key up(KeyCode k) { return {k, false, {}}; }
 
-// A fresh working directory for the test's lifetime, for what saves settings.json.
-class InTempDir {
- public:
-  InTempDir();
-  ~InTempDir();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path previous_, path_;
-};
 
 void send_keys(Game& g, std::initializer_list<Key> keys);
 // Presses and releases a key that types `c`, `n` times.

@@ -390,8 +390,7 @@ TEST(ScenarioPlayback, FramesDriveTheirTicksAndWaitForThePhaseTheyNeed) {
 
 // A frame's report and kick vote pick the lowest remote id and go out in the frame's first tick.
 TEST(ScenarioPlayback, AScriptedReportAndKickVoteGoOutInTheirFramesTick) {
-  app_test::Workspace folder;  // the kick mark is saved
-  TickGame t;
+  TickGame t;  // the kick mark is saved in its folder
   Game& g = t.game;
   g.config.test_scenario = "moderation";
   TestInputPlayer& runner = g.harness.test_player.emplace();

@@ -26,6 +26,7 @@
 #include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/model.hpp"
 #include "torvu-impl/scene/scene.hpp"
+#include "torvu-test/scratch_folder.hpp"
 #include "varlen-tools/data_set.hpp"
 
 namespace varlen::client::tick_test {
@@ -49,6 +50,9 @@ proto::NetworkPlayer remote_player(u32 id, game::Team team, glm::vec3 position, 
                                    f32 health = 100.0f);
 
 struct TickGame {
+  // What the engine writes beside the files it is asked for (the resource registry) stays here,
+  // not in the test binary's folder.
+  torvu::test::ScratchWorkingFolder folder{"varlen-tick-game"};
   game::log::CaptureSink log;
   app_test::HeadlessEngine e;
   app_test::ManualInstantClock clock;

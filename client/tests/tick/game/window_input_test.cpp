@@ -3,10 +3,8 @@
 // the player's input and the frames the server gets; keys typed after the team-chat key all reach
 // the chat line and the server.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <optional>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -16,14 +14,13 @@
 #include <fmt/format.h>
 
 #include "app/hook_ui_support.hpp"
-#include "app/sdl_window_support.hpp"
 #include "app/x11_client.hpp"
 #include "client/config/settings.hpp"
 #include "client/state/game_state.hpp"
 #include "client/state/local/local_controls.hpp"
 #include "client/ui/ui_container.hpp"
 #include "client/ui/ui_host.hpp"
-#include "tick_support.hpp"
+#include "tick/game/window_game.hpp"
 
 namespace varlen::client::tick_test {
 namespace {
@@ -32,50 +29,33 @@ using namespace std::chrono_literals;
 
 TEST(VarlenWindowHud, AResizeOfARealWindowRebuildsTheHudOnceAtItsNewSize) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (CTest runs this suite under xvfb-run)";
-  TickGame t(false);
-  t.ensure_user_interface();
-  auto loop = torvu::make_sdl_event_loop();
-  ASSERT_TRUE(loop) << loop.error();
-
-  torvu::Window* window = nullptr;
+  WindowGame w("VarLen HUD", {800, 600}, false);
+  TickGame& t = w.t;
   std::vector<WidgetHandle> first, second;
   usize rebuilds_after = 0, turns = 0;
-  std::string failure;
-  enum class Step { Build, Resize, Settle, Done } step = Step::Build;
-  auto handler = [&](const torvu::Event&, torvu::ActiveEventLoop& active) {
-    active.set_poll();
-    if (window == nullptr) {
-      window = app_test::open_engine_window(active, t.e, {800, 600}, "VarLen HUD", failure);
-      return;
-    }
-    if (++turns > 20000) {
-      failure = "the window never reached 1024x768";
-      return active.exit();
-    }
+  enum class Step { Build, Resize, Settle } step = Step::Build;
+  const auto turn = [&] {
     t.update(0ns);
     switch (step) {
       case Step::Build:
-        if (!t.game.hud.hud_created) return;
+        if (!t.game.hud.hud_created) return false;
         first = t.game.hud.hud_handles;
-        window->request_inner_size({1024, 768});
+        w.window->request_inner_size({1024, 768});
         step = Step::Resize;
-        return;
+        return false;
       case Step::Resize:
-        if (window->inner_size() != glm::uvec2(1024, 768) || t.game.hud.hud_handles == first) return;
+        if (w.window->inner_size() != glm::uvec2(1024, 768) || t.game.hud.hud_handles == first) return false;
         second = t.game.hud.hud_handles;
         step = Step::Settle;
-        return;
+        return false;
       case Step::Settle:
         // A few more frames at the new size: the HUD stays as it is.
         if (t.game.hud.hud_handles != second) ++rebuilds_after;
-        if (turns % 8 == 0) step = Step::Done;
-        return;
-      case Step::Done:
-        return active.exit();
+        return ++turns == 8;
     }
+    return true;
   };
-  ASSERT_TRUE((*loop)->run(handler));
-  ASSERT_EQ(failure, "");
+  ASSERT_EQ(w.run(20s, turn, [] { return "the window never reached 1024x768"; }), "");
   EXPECT_GT(first.size(), 500u) << "every line with its outline";
   EXPECT_EQ(second.size(), first.size());
   EXPECT_EQ(ui_container::first(t.e.engine.user_interfaces).screen_size(), glm::vec2(1024, 768));
@@ -91,65 +71,34 @@ TEST(VarlenWindowHud, AResizeOfARealWindowRebuildsTheHudOnceAtItsNewSize) {
 // the server carries it.
 TEST(VarlenWindowInput, TheForwardKeyHeldOnARealWindowReachesTheInputAndTheServersFrames) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (CTest runs this suite under xvfb-run)";
-  TickGame t;
-  t.ensure_user_interface();
-  t.update(0ns);
-  app_test::X11Client x;
-  ASSERT_TRUE(x);
-  auto loop = torvu::make_sdl_event_loop();
-  ASSERT_TRUE(loop) << loop.error();
-
-  torvu::Window* window = nullptr;
-  std::optional<app_test::X11Client::WindowId> id;
-  std::string failure;
-  enum class Step { Press, Held, Release, Done } step = Step::Press;
+  WindowGame w("VarLen input");
+  TickGame& t = w.t;
+  enum class Step { Press, Held, Release } step = Step::Press;
   bool forward_when_held = false, forward_after_release = true;
   std::vector<proto::ClientMessage::InputFrames> held_batches;
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  auto handler = [&](const torvu::Event& event, torvu::ActiveEventLoop& active) {
-    active.set_poll();
-    if (window == nullptr) {
-      window = app_test::open_engine_window(active, t.e, {640, 360}, "VarLen input", failure);
-      return;
-    }
-    {
-      auto context = t.e.context();
-      t.game.on_os_event(event, context);
-    }
-    if (std::chrono::steady_clock::now() > deadline) {
-      failure = "the key's press or release never arrived";
-      return active.exit();
-    }
+  const auto turn = [&] {
     switch (step) {
       case Step::Press:
-        id = x.find("VarLen input", ::getpid(), 10.0);
-        if (!id) {
-          failure = "the window is not on the X server";
-          return active.exit();
-        }
         (void)t.batches();
-        x.send_key(*id, "w", true);
+        w.x.send_key(*w.id, "w", true);
         step = Step::Held;
-        return;
+        return false;
       case Step::Held:
-        if (!t.game.controls.input.forward) return;
+        if (!t.game.controls.input.forward) return false;
         forward_when_held = true;
         t.ticks(2);
         held_batches = t.batches();
-        x.send_key(*id, "w", false);
+        w.x.send_key(*w.id, "w", false);
         step = Step::Release;
-        return;
+        return false;
       case Step::Release:
-        if (t.game.controls.input.forward) return;
+        if (t.game.controls.input.forward) return false;
         forward_after_release = false;
-        step = Step::Done;
-        return;
-      case Step::Done:
-        return active.exit();
+        return true;
     }
+    return true;
   };
-  ASSERT_TRUE((*loop)->run(handler));
-  ASSERT_EQ(failure, "");
+  ASSERT_EQ(w.run(20s, turn, [] { return "the key's press or release never arrived"; }), "");
   EXPECT_TRUE(forward_when_held);
   EXPECT_FALSE(forward_after_release);
   ASSERT_FALSE(held_batches.empty());
@@ -181,71 +130,36 @@ TEST(VarlenWindowInput, AKeyLetGoWhileTheMenuOrConsoleHasTheKeyboardIsUpWhenPlay
   };
   for (const HeldThroughScreen& c : cases) {
     SCOPED_TRACE(fmt::format("{} held through {}", c.held, c.screen));
-    TickGame t;
-    t.ensure_user_interface();
-    t.update(0ns);
-    app_test::X11Client x;
-    ASSERT_TRUE(x);
-    auto loop = torvu::make_sdl_event_loop();
-    ASSERT_TRUE(loop) << loop.error();
-
-    torvu::Window* window = nullptr;
-    std::optional<app_test::X11Client::WindowId> id;
-    std::string failure;
-    enum class Step { Hold, Open, LetGoAndClose, Closed, Done } step = Step::Hold;
+    WindowGame w("VarLen held");
+    TickGame& t = w.t;
+    enum class Step { Hold, Open, LetGoAndClose, Closed } step = Step::Hold;
     bool held_before = false, held_after = true;
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    auto tap = [&](const char* key) {
-      x.send_key(*id, key, true);
-      x.send_key(*id, key, false);
-    };
-    auto handler = [&](const torvu::Event& event, torvu::ActiveEventLoop& active) {
-      active.set_poll();
-      if (window == nullptr) {
-        window = app_test::open_engine_window(active, t.e, {640, 360}, "VarLen held", failure);
-        return;
-      }
-      {
-        auto context = t.e.context();
-        t.game.on_os_event(event, context);
-      }
-      if (std::chrono::steady_clock::now() > deadline) {
-        failure = fmt::format("stuck before step {}", static_cast<int>(step));
-        return active.exit();
-      }
+    const auto turn = [&] {
       switch (step) {
         case Step::Hold:
-          id = x.find("VarLen held", ::getpid(), 10.0);
-          if (!id) {
-            failure = "the window is not on the X server";
-            return active.exit();
-          }
-          x.send_key(*id, c.held, true);
+          w.x.send_key(*w.id, c.held, true);
           step = Step::Open;
-          return;
+          return false;
         case Step::Open:
-          if (!(t.game.controls.*c.flag)) return;
+          if (!(t.game.controls.*c.flag)) return false;
           held_before = true;
-          tap(c.screen);
+          w.tap(c.screen);
           step = Step::LetGoAndClose;
-          return;
+          return false;
         case Step::LetGoAndClose:
-          if (!c.shown(t.game)) return;
-          x.send_key(*id, c.held, false);
-          tap(c.screen);
+          if (!c.shown(t.game)) return false;
+          w.x.send_key(*w.id, c.held, false);
+          w.tap(c.screen);
           step = Step::Closed;
-          return;
+          return false;
         case Step::Closed:
-          if (c.shown(t.game)) return;
+          if (c.shown(t.game)) return false;
           held_after = t.game.controls.*c.flag;
-          step = Step::Done;
-          return;
-        case Step::Done:
-          return active.exit();
+          return true;
       }
+      return true;
     };
-    ASSERT_TRUE((*loop)->run(handler));
-    ASSERT_EQ(failure, "");
+    ASSERT_EQ(w.run(20s, turn, [&] { return fmt::format("stuck before step {}", static_cast<int>(step)); }), "");
     EXPECT_TRUE(held_before);
     EXPECT_FALSE(held_after) << "still held in play though the key is up";
   }
@@ -262,75 +176,44 @@ struct ChatTyped {
 // for the chat line to read `line`, then sends it with Enter.
 ChatTyped type_chat_on_window(const std::vector<const char*>& typed, std::string_view line) {
   ChatTyped out;
-  TickGame t;
-  t.ensure_user_interface();
-  t.update(0ns);
-  app_test::X11Client x;
-  if (!x) {
-    out.failure = "no X server";
-    return out;
-  }
+  WindowGame w("VarLen chat");
+  TickGame& t = w.t;
   for (const char* key : typed)
-    if (std::string_view(key).starts_with("dead_") && !x.add_key(key)) out.failure = "no free key code";
+    if (std::string_view(key).starts_with("dead_") && w.x && !w.x.add_key(key)) out.failure = "no free key code";
   if (!out.failure.empty()) return out;
-  auto loop = torvu::make_sdl_event_loop();
-  if (!loop) {
-    out.failure = loop.error();
-    return out;
-  }
 
-  torvu::Window* window = nullptr;
-  std::optional<app_test::X11Client::WindowId> id;
   usize next = 0;
-  bool release_next = false, enter_sent = false;
+  bool drained = false, release_next = false, enter_sent = false;
   auto last_sent = std::chrono::steady_clock::now();
-  const auto deadline = last_sent + 30s;
-  auto handler = [&](const torvu::Event& event, torvu::ActiveEventLoop& active) {
-    active.set_poll();
-    if (window == nullptr) {
-      window = app_test::open_engine_window(active, t.e, {640, 360}, "VarLen chat", out.failure);
-      return;
-    }
-    {
-      auto context = t.e.context();
-      t.game.on_os_event(event, context);
+  const auto turn = [&] {
+    if (!drained) {
+      (void)t.sent();
+      drained = true;
     }
     const auto now = std::chrono::steady_clock::now();
-    if (now > deadline) {
-      out.failure = fmt::format("the typed keys never all arrived: the line reads \"{}\"",
-                                t.game.controls.chat_input_buffer);
-      return active.exit();
-    }
-    if (!id) {
-      id = x.find("VarLen chat", ::getpid(), 10.0);
-      if (!id) {
-        out.failure = "the window is not on the X server";
-        return active.exit();
-      }
-      (void)t.sent();
-    }
-    if (now - last_sent < 20ms) return;
+    if (now - last_sent < 20ms) return false;
     if (next < typed.size()) {
-      x.send_key(*id, typed[next], !release_next);
+      w.x.send_key(*w.id, typed[next], !release_next);
       if (release_next) ++next;
       release_next = !release_next;
       last_sent = now;
-      return;
+      return false;
     }
     if (!enter_sent) {
-      if (t.game.controls.chat_input_buffer != line) return;
+      if (t.game.controls.chat_input_buffer != line) return false;
       out.line_before_enter = t.game.controls.chat_input_buffer;
       out.team_before_enter = t.game.controls.chat_input_team;
-      x.send_key(*id, "Return", true);
-      x.send_key(*id, "Return", false);
+      w.tap("Return");
       enter_sent = true;
-      return;
+      return false;
     }
-    if (t.game.controls.chat_input_active) return;
+    if (t.game.controls.chat_input_active) return false;
     out.closed_after_enter = true;
-    active.exit();
+    return true;
   };
-  if (auto ran = (*loop)->run(handler); !ran) out.failure = ran.error();
+  out.failure = w.run(30s, turn, [&] {
+    return fmt::format("the typed keys never all arrived: the line reads \"{}\"", t.game.controls.chat_input_buffer);
+  });
   // A reliable message goes out in an envelope, sent again until acknowledged.
   std::set<u32> envelopes;
   for (const proto::ClientMessage& m : t.sent())

@@ -5,6 +5,7 @@
 #include "scene/scene_test_support.hpp"
 #include "scene/tilemap/tilemap_test_support.hpp"
 #include "torvu-impl/scene/tilemap/loaders.hpp"
+#include "torvu-test/scratch_folder.hpp"
 #include "torvu-test/visit_support.hpp"
 
 namespace torvu::tilemap::brush_test {
@@ -116,10 +117,9 @@ TEST(TileMapBrush, AMacroThatFailsToWriteIsReportedAndTheRestWritten) {
   ASSERT_FALSE(errors.empty());
   EXPECT_NE(errors.back().find("Failed to save brush tool data 1 (\"macro 1\")"), std::string::npos)
       << errors.back();
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "unwritable.tile_map_brush";
+  const torvu::test::ScratchFolder folder("tile-map-brush");
   // A failed write leaves its error in the resource, so save a brush of its own.
-  EXPECT_FALSE(unwritable().save(path));
-  std::filesystem::remove(path);
+  EXPECT_FALSE(unwritable().save(folder.path() / "unwritable.tile_map_brush"));
 }
 
 TEST(TileMapBrush, ClonesCopyPagesAndShareResources) {

@@ -8,6 +8,7 @@
 
 #include "scene/scene_test_support.hpp"
 #include "torvu-core/visitor/visit_blob.hpp"
+#include "torvu-test/scratch_folder.hpp"
 #include "torvu-test/visit_support.hpp"
 
 namespace torvu::tilemap::data_test {
@@ -202,8 +203,8 @@ TEST(TileMapData, ChunksPastTheLargestKeyAreDroppedWithAWarning) {
 }
 
 TEST(TileMapData, SavesToATextFile) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tile_map_data_test";
-  std::filesystem::create_directories(dir);
+  const torvu::test::ScratchFolder folder("tile-map-data");
+  const std::filesystem::path& dir = folder.path();
   TileMapData data;
   data.set({1, 2}, kA);
   ASSERT_TRUE(data.save(dir / "map.tile_data"));
@@ -217,7 +218,6 @@ TEST(TileMapData, SavesToATextFile) {
   EXPECT_EQ(back.get({1, 2}), kA);
   EXPECT_FALSE(data.save(dir / "missing" / "deeper" / "map.tile_data"));
   EXPECT_EQ(ReflectRef::of(data).type_name(), "torvu_impl::scene::tilemap::data::TileMapData");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
