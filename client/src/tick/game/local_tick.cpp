@@ -125,13 +125,16 @@ void sample_remotes(RemoteSamples& samples, const RemotePlayers& remote, const R
         anim != animations.remote_anim_states.end() ? anim->second.last_state : game::AnimationState::Idle;
     f32 body_yaw = 0.0f, aim_pitch = 0.0f, aim_yaw = 0.0f;
     bool crouching = false;
-    if (characters != nullptr)
-      if (const game::CharacterInstance* character = characters->find(id)) {
-        aim_pitch = character->aim_pitch;
-        aim_yaw = character->aim_yaw * kDegreesPerRadian;
-        body_yaw = character->body_yaw * kDegreesPerRadian;
-        crouching = character->is_crouching;
-      }
+    if (characters != nullptr) {
+      // A player whose body is not made yet is not shown: a facing of 0 sampled for him would
+      // read as a turn once his body appears.
+      const game::CharacterInstance* character = characters->find(id);
+      if (character == nullptr) continue;
+      aim_pitch = character->aim_pitch;
+      aim_yaw = character->aim_yaw * kDegreesPerRadian;
+      body_yaw = character->body_yaw * kDegreesPerRadian;
+      crouching = character->is_crouching;
+    }
     samples.scratch_remote_samples.emplace_back(id, position, state, time, body_yaw, aim_pitch, aim_yaw, crouching);
   }
 }

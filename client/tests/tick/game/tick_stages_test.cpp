@@ -1,12 +1,16 @@
 // The tick's stages one by one: the held input, the weapon timers, the step's own damage and the
 // kill zone, the scripted frames, and the frame's measurements and overlay texts.
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "app/app_test_support.hpp"
 #include "client/app/game_tick_stages.hpp"
 #include "client/net/join_rules.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/tick/game/held_bindings.hpp"
+#include "client/tick/game/local_tick.hpp"
+#include "game/character/character_manager.hpp"
 #include "game/simulate.hpp"
 #include "tick_support.hpp"
 
@@ -420,6 +424,44 @@ TEST(ScenarioPlayback, AScriptedReportAndKickVoteGoOutInTheirFramesTick) {
   const auto lines = t.log.messages(Level::Info, "client::game_tick_loop");
   EXPECT_NE(std::ranges::find(lines, "[TEST] Reported 5 for Toxic"), lines.end());
   EXPECT_NE(std::ranges::find(lines, "[TEST] Vote-kicked 5"), lines.end());
+}
+
+// A test client samples the other players as it shows them: one whose body is not made yet gives
+// no sample, so the facing of 0 he has before his first snapshot never reads as a turn of his.
+TEST(ScenarioPlayback, OnlyPlayersWithABodyAreSampledOnceBodiesExist) {
+  TickGame t(false);
+  torvu::Scene& scene = t.make_scene();
+  t.enter_data();
+  Game& g = t.game;
+  g.remote.remote_players[PlayerId(1)].position = {-4.0f, 0.0f, 0.0f};
+  g.remote.remote_players[PlayerId(2)].position = {4.0f, 0.0f, 0.0f};
+  const auto sampled = [&](const game::CharacterManager* characters) {
+    sample_remotes(g.remote_samples, g.remote, g.interp, g.remote_anims, characters, true);
+    std::vector<std::pair<u32, f32>> out;  // id, body yaw in degrees
+    for (const RemoteSample& s : g.remote_samples.scratch_remote_samples)
+      out.emplace_back(std::get<0>(s).value, std::get<4>(s));
+    std::ranges::sort(out);
+    return out;
+  };
+  // Before the manager exists every player is sampled, unposed.
+  EXPECT_EQ(sampled(nullptr), (std::vector<std::pair<u32, f32>>{{1, 0.0f}, {2, 0.0f}}));
+
+  auto manager = game::CharacterManager::new_headless(t.e.engine.resource_manager);
+  ASSERT_TRUE(manager) << manager.error();
+  EXPECT_TRUE(sampled(&*manager).empty()) << "no body made yet";
+  game::CharacterUpdate u;
+  u.player_id = PlayerId(1);
+  u.position = {-4.0f, 0.0f, 0.0f};
+  u.yaw = std::numbers::pi_v<f32> / 2.0f;
+  u.dt = 1.0f / 192.0f;
+  manager->update_player(scene, u);
+  const auto after = sampled(&*manager);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].first, 1u);
+  EXPECT_NEAR(after[0].second, 90.0f, 0.5f);
+  // Sampling off keeps nothing.
+  sample_remotes(g.remote_samples, g.remote, g.interp, g.remote_anims, &*manager, false);
+  EXPECT_TRUE(g.remote_samples.scratch_remote_samples.empty());
 }
 
 TEST(ScenarioVerdict, APassExitsTwoSecondsOfGameTimeAfterCompletionAnyOtherEight) {

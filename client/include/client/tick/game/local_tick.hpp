@@ -75,8 +75,8 @@ void apply_impact_damage(const StepDamage& step);
 // shared step) told, the kill zone, then the ground and jump bookkeeping.
 void apply_landing(const StepDamage& step, const torvu::Graph& scene, game::f32 fall_damage);
 
-// One sample per remote player as this client shows it, kept only while `sampling` (a test client);
-// `characters` none before the plugin made them.
+// One sample per remote player as this client shows it, kept only while `sampling` (a test client):
+// once `characters` exist, only players with a body; all of them, unposed, before.
 void sample_remotes(RemoteSamples& samples, const RemotePlayers& remote, const RemoteInterpState& interp,
                     const RemoteAnimations& animations, const game::CharacterManager* characters, bool sampling);
 // Measurements a test client reports before its input is produced.
