@@ -11,9 +11,9 @@
 // Every frame of every case also moves a small cube 40 m behind the camera, out of the view and of
 // the lights' shadow maps, so that no case shows a kept picture: each figure is a frame drawn in
 // full. The figure is the median frame with the GPU finished; the counters are those of
-// `measure_frames` ("share_", "draws_" and "tris_" of each pass) and the shadow maps (cascades
-// and cube faces) drawn anew per frame. With VARLEN_BENCH_PICTURES set
-// to a folder, each case's last frame is written there as a PNG.
+// `measure_frames` ("share_", "draws_" and "tris_" of each pass), the shadow maps (cascades and
+// cube faces) drawn anew per frame and the triangles drawn into them per frame. With
+// VARLEN_BENCH_PICTURES set to a folder, each case's last frame is written there as a PNG.
 #include <benchmark/benchmark.h>
 #include <stb/stb_image_write.h>
 
@@ -50,6 +50,11 @@ using lit_yard_bench::lit_yard;
 using NodeHandle = torvu::Handle<torvu::Node>;
 
 constexpr float kFrameStep = 1.0f / 60.0f;
+// Smoke frames timed per case, after the warm-up ones: the ratios compare medians, a frame of
+// the view without smoke is short enough that the machine's other work swings a median of few,
+// and the turning rotors redraw a cascade only every few frames.
+constexpr int kSmokeFrames = 41;
+constexpr int kWarmUpFrames = 4;
 
 struct View {
   glm::vec3 eye;
@@ -155,17 +160,32 @@ void measure_yard(benchmark::State& state, LitYard& yard, const View& view, cons
   Marker marker(scene.graph, view);
   auto bench = torvu::renderer_bench::client_set_renderer(state, yard, size);
   if (bench) {
-    // Counted after the first frame, which draws every map.
-    torvu::u64 redrawn = 0;
-    int frames = 0;
-    torvu::renderer_bench::measure_frames(state, *bench->renderer, *bench->server, [&] {
+    const auto draw = [&] {
       step();
       marker.step(scene.graph);
       (void)bench->renderer->render_frame(yard.scenes.pool, 0.0f, false);
-      if (++frames == 1) redrawn = bench->renderer->redrawn_shadow_maps();
+    };
+    // The first frames after the set's own draw every map and settle the caches.
+    for (int i = 0; i < kWarmUpFrames; ++i) draw();
+    bench->server->finish();
+    const torvu::u64 redrawn = bench->renderer->redrawn_shadow_maps();
+    int frames = 0;
+    // What the shadow maps drew over every frame: the few timed pass by pass may miss the frames
+    // that redraw a cascade.
+    double sun_triangles = 0.0;
+    double point_triangles = 0.0;
+    torvu::renderer_bench::measure_frames(state, *bench->renderer, *bench->server, [&] {
+      draw();
+      ++frames;
+      const torvu::FramePassTimes& drawn = bench->renderer->pass_times();
+      sun_triangles += static_cast<double>(drawn.drawn_by(torvu::FramePass::DirectionalShadow).triangles);
+      point_triangles += static_cast<double>(drawn.drawn_by(torvu::FramePass::PointShadow).triangles);
     });
+    const double per_frame = 1.0 / std::max(frames, 1);
     state.counters["shadow_maps_redrawn_per_frame"] =
-        static_cast<double>(bench->renderer->redrawn_shadow_maps() - redrawn) / std::max(frames - 1, 1);
+        static_cast<double>(bench->renderer->redrawn_shadow_maps() - redrawn) * per_frame;
+    state.counters["sun_shadow_tris_per_frame"] = sun_triangles * per_frame;
+    state.counters["point_shadow_tris_per_frame"] = point_triangles * per_frame;
     state.counters["picture_keys"] =
         static_cast<double>(bench->renderer->still_picture_keys_computed());
     write_picture_if_asked(*bench, picture, size);
@@ -200,7 +220,7 @@ void BM_SmokeInView(benchmark::State& state) {
 BENCHMARK(BM_SmokeInView)
     ->ArgsProduct({{0, 720, 1500}, {640, 1280}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(9);
+    ->Iterations(kSmokeFrames);
 
 void BM_FiresInView(benchmark::State& state) {
   LitYard& yard = lit_yard();

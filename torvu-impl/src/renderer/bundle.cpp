@@ -508,7 +508,11 @@ bool casters_within(const CasterPoses& drawn, const CasterPoses& now,
     const f32 moved = max_point_motion(was.world, is.world, is.local, is.radius);
     if (moved <= tolerance(is)) continue;
     if (!turn_tolerance || !turned_in_place(was.world, is.world)) return false;
-    const f32 turned = std::min(moved, turn_motion(was.world, is.world, is.radius));
+    // The turn is about the origin, the ball about the box's centre: the chord is taken at the
+    // farthest either lets a point lie from the origin (a door's far edge, not its middle).
+    const glm::vec3 corner = glm::max(glm::abs(is.local.min), glm::abs(is.local.max));
+    const f32 reach = std::min(glm::length(is.local.center()) + is.radius, glm::length(corner));
+    const f32 turned = std::min(moved, turn_motion(was.world, is.world, reach));
     if (!(turned <= turn_tolerance(is)) && !(turn_angle(was.world, is.world) <= kept_turn)) return false;
   }
   return true;

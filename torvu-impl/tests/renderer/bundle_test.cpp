@@ -579,6 +579,32 @@ TEST(CasterMotion, ACasterThatOnlyTurnsInPlaceGetsTheTurnsTolerance) {
   }
 }
 
+TEST(CasterMotion, ATurnAboutAnOriginOffTheBoxIsHeldToItsFarthestPoint) {
+  // A door on its hinge: the origin at one edge, the box and its ball about the middle. Turned by
+  // 0.03 rad about the hinge its far edge (1.4 m out) moves 4.2 cm, where the chord at the ball's
+  // radius (1.22 m) is 3.7 cm: the map must go at 4 cm.
+  const AxisAlignedBoundingBox box{glm::vec3(0.0f, -1.0f, 0.0f), glm::vec3(1.4f, 1.0f, 0.05f)};
+  const f32 radius = glm::length(box.max - box.center());
+  const glm::mat4 start = glm::translate(glm::mat4(1.0f), glm::vec3(4, 1, -2));
+  const glm::vec3 up(0.0f, 1.0f, 0.0f);
+  CasterPoses drawn;
+  drawn.key = 5;
+  drawn.poses.push_back({start, box, radius});
+  const auto turned_by = [&](f32 angle) {
+    CasterPoses out = drawn;
+    out.poses[0].world = start * glm::rotate(glm::mat4(1.0f), angle, up);
+    return out;
+  };
+  const auto within_1cm = [](const CasterPoses::Pose&) { return 0.01f; };
+  const auto within_4cm = [](const CasterPoses::Pose&) { return 0.04f; };
+  const glm::vec4 far_corner(1.4f, 1.0f, 0.05f, 1.0f);
+  const glm::vec3 far_moved = glm::vec3(turned_by(0.03f).poses[0].world * far_corner) - glm::vec3(start * far_corner);
+  ASSERT_GT(glm::length(far_moved), 0.04f);
+  EXPECT_FALSE(casters_within(drawn, turned_by(0.03f), within_1cm, within_4cm));
+  // Well within the turn's tolerance at the far edge it is still kept.
+  EXPECT_TRUE(casters_within(drawn, turned_by(0.02f), within_1cm, within_4cm));
+}
+
 TEST(RendererResourcesTable, BrdfTableFollowsTheSplitSum) {
   const auto smooth_facing = brdf_lut_at(255, 0);
   EXPECT_NEAR(smooth_facing.first, 1.0f, 0.02f);
