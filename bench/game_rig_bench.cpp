@@ -17,6 +17,7 @@
 #include "game/character/hitbox_cast.hpp"
 #include "game/character/look_at.hpp"
 #include "game/character/pose_capture.hpp"
+#include "game/character/step_pose.hpp"
 #include "soldier_world.hpp"
 #include "torvu-core/variable/inheritable_variable.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
@@ -215,6 +216,42 @@ void BM_TenSoldiersAnimatedTogether(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TenSoldiersAnimatedTogether)->Unit(benchmark::kMicrosecond);
+
+// A crowd's frame of posing: 64 soldiers walking and turning, one in four drawn near (twisted,
+// turned toward its aim, its feet placed) and the others far (posed on a tick of a few), through
+// the graph step, the posing after it and the blend toward the recorded poses.
+void BM_CrowdOfSoldiersPosedAfterEachStep(benchmark::State& state) {
+  SoldierWorld world;
+  if (!world.manager) return state.SkipWithError("no soldier");
+  constexpr u32 kSoldiers = 64;
+  std::vector<CharacterUpdate> updates;
+  for (u32 i = 0; i < kSoldiers; ++i)
+    updates.push_back(world.update(i + 1, {2.0f * static_cast<f32>(i % 8), 0.0f, 2.0f * static_cast<f32>(i / 8)}));
+  for (const CharacterUpdate& u : updates) world.manager->update_player(world.scene, u);
+  for (auto& [id, c] : world.manager->characters_mut())
+    c.body_drawing = id.value % 4 == 0 ? BodyDrawing::Whole : BodyDrawing::Far;
+  torvu::Graph& graph = world.scene.graph;
+  graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});
+  f32 t = 0.0f;
+  for (auto _ : state) {
+    t += 1.0f / 192.0f;
+    for (u32 i = 0; i < updates.size(); ++i) {
+      CharacterUpdate& u = updates[i];
+      const f32 heading = t * 0.7f + 0.63f * static_cast<f32>(i);
+      u.velocity = glm::vec3(std::sin(heading), 0.0f, std::cos(heading)) * 2.0f;
+      u.position += u.velocity * u.dt;
+      u.yaw = 0.4f * static_cast<f32>(i) + 0.2f * std::sin(t);
+      u.pitch = 0.6f * std::sin(t + static_cast<f32>(i));
+      u.animation_state = AnimationState::Walking;
+      world.manager->update_player(world.scene, u);
+    }
+    graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});
+    pose_after_step(graph, *world.manager, 1.0f / 192.0f, t);
+    blend_recorded_poses(graph, *world.manager, t);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_CrowdOfSoldiersPosedAfterEachStep)->Unit(benchmark::kMicrosecond);
 
 void BM_ShotThroughTenSoldiers(benchmark::State& state) {
   SoldierWorld world;

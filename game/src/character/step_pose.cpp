@@ -105,6 +105,31 @@ void refresh_bodies(torvu::Graph& graph, const CharacterManager& manager) {
       graph.update_hierarchical_data_for_descendants(c.root);
 }
 
+// Whether `ancestor` is `node` or above it, up a chain of live parents.
+bool at_or_above(const torvu::Graph& graph, NodeHandle ancestor, NodeHandle node) {
+  for (std::optional<NodeHandle> at = node; at; at = live_parent(graph, *at))
+    if (*at == ancestor) return true;
+  return false;
+}
+
+// After the look-at, which turns only its chain's bones: the world transforms below them, the
+// rest of each body being as the full refresh before it left it.
+void refresh_looks(torvu::Graph& graph, const CharacterManager& manager) {
+  const auto recompute = [&](NodeHandle top) {
+    torvu::Graph::update_global_transform_recursively(graph.pool_mut(), graph.sound_context, graph.physics,
+                                                      graph.physics2d, top);
+  };
+  for (const auto& [id, c] : manager.characters()) {
+    if (!turned_finely(c) || !c.look_at_chain || c.current_animation == AnimationState::Dead) continue;
+    const LookAtChain& chain = *c.look_at_chain;
+    if (!graph.try_get_node(chain.spine_002)) continue;
+    recompute(chain.spine_002);
+    if (!at_or_above(graph, chain.spine_002, chain.neck)) recompute(chain.neck);
+    if (!at_or_above(graph, chain.spine_002, chain.head) && !at_or_above(graph, chain.neck, chain.head))
+      recompute(chain.head);
+  }
+}
+
 // Two-bone inverse kinematics of the left arm onto the weapon's grip.
 void grip_weapon(torvu::Graph& graph, const CharacterInstance& c) {
   const AnimationState s = c.current_animation;
@@ -242,7 +267,7 @@ void pose_after_step(torvu::Graph& graph, CharacterManager& manager, f32 dt, f64
   manager.apply_aim_twist_all(graph);
   refresh_bodies(graph, manager);
   manager.apply_look_at_all(graph);
-  refresh_bodies(graph, manager);
+  refresh_looks(graph, manager);
   for (auto& [id, c] : manager.characters_mut())
     if (turned_finely(c)) grip_weapon(graph, c);
   const f32 step = dt / kHitReactSecs;

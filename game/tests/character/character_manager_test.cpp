@@ -8,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "game/character/aim_twist.hpp"
+#include "game/character/step_pose.hpp"
 #include "support/character_fixture.hpp"
 #include "torvu-impl/physics/collider/collider.hpp"
 #include "torvu-impl/scene/graph.hpp"
@@ -320,6 +321,45 @@ TEST_F(CharacterManagerTest, TurningStaleBodiesEndsWhereTurningCurrentOnesEnds) 
   }
   recompute_all();
   EXPECT_TRUE(globals() == current_globals);
+}
+
+// The look-at turns the head after the bodies were brought up to date: what the pass leaves for the
+// heads (their hitboxes, the nameplates above them) is what a recomputation of each body gives.
+TEST_F(CharacterManagerTest, TheStepsPoseLeavesEveryHeadWhereItsTurnedBodyPutsIt) {
+  struct Body {
+    f32 yaw, pitch, aim_off_body;
+    AnimationState state;
+  };
+  const Body bodies[] = {{0.3f, 0.9f, 0.6f, AnimationState::Running},
+                         {2.0f, -0.7f, -0.9f, AnimationState::CrouchWalking},
+                         {-1.2f, 0.2f, 0.0f, AnimationState::Idle},
+                         {0.8f, 0.5f, 0.7f, AnimationState::Dead}};
+  u32 id = 1;
+  for (const Body& b : bodies) {
+    CharacterUpdate u = update(id, glm::vec3(3.0f * static_cast<f32>(id), 0.2f, -1.0f));
+    u.yaw = b.yaw;
+    u.pitch = b.pitch;
+    manager->update_player(scene, u);
+    u.animation_state = b.state;
+    manager->update_player(scene, u);
+    manager->find(PlayerId(id++))->aim_yaw = b.yaw + b.aim_off_body;
+  }
+  f64 now = 0.0;
+  for (int i = 0; i < 6; ++i) {
+    step();
+    now += 1.0 / 192.0;
+    pose_after_step(scene.graph, *manager, 1.0f / 192.0f, now);
+  }
+  u32 turned = 0;
+  for (auto& [pid, c] : manager->characters()) {
+    ASSERT_TRUE(c.look_at_chain);
+    const glm::mat4 head = (*scene.graph.try_get_node(c.look_at_chain->head))->base().global_transform();
+    scene.graph.update_hierarchical_data_for_descendants(c.root);
+    const glm::mat4 recomputed = (*scene.graph.try_get_node(c.look_at_chain->head))->base().global_transform();
+    EXPECT_TRUE(head == recomputed) << "player " << pid.value;
+    if (c.current_animation != AnimationState::Dead) ++turned;
+  }
+  EXPECT_EQ(turned, 3u);
 }
 
 TEST_F(CharacterManagerTest, HeadlessBodiesKeepTheirPlaceholderWeapon) {

@@ -14,6 +14,8 @@ constexpr u8 kVisibilityBit = 2;
 constexpr u8 kEnabledBit = 4;
 // Not a message: the node heads a subtree whose transforms the caller recomputes after the update.
 constexpr u8 kDeferredTransformBit = 8;
+// In a slot's cover of its ancestors: the cover has been found.
+constexpr u8 kCoverKnownBit = 128;
 
 u8 bit_of(NodeMessageKind kind) {
   switch (kind) {
@@ -81,6 +83,9 @@ thread_local bool transform_steps_in_use = false;
 // The update's list of nodes that got messages, kept between updates for its capacity; an update
 // run from inside another one finds it taken and starts a list of its own.
 thread_local std::vector<Handle<Node>> spare_changed_nodes;
+// Its scratch for what the changed nodes' ancestors cover, kept likewise.
+thread_local std::vector<u8> spare_ancestor_cover;
+thread_local std::vector<u32> spare_cover_path;
 
 // Recomputes the global transforms of the subtree at `start`, pre-order, leaving out the subtrees
 // at the nodes `skip` answers true for. Each node's global is its parent's times its local matrix,
@@ -225,6 +230,35 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
       return any_deferred && node.index() < update_flags_.size() &&
              (update_flags_[node.index()] & kDeferredTransformBit) != 0;
     };
+    // What the ancestors of the node at each slot cover together, once known: a posed body sends
+    // a message for each of its bones, and each bone's walk up stops where another's has been.
+    std::vector<u8> ancestor_cover = std::move(spare_ancestor_cover);
+    ancestor_cover.assign(update_flags_.size(), 0);
+    std::vector<u32> path = std::move(spare_cover_path);
+    const auto ancestors_cover = [&](const Node& self) {
+      path.clear();
+      u8 above = 0;
+      for (Handle<Node> up = self.parent();;) {
+        auto parent = pool_.try_borrow(up);
+        if (!parent) break;
+        if (up.index() >= update_flags_.size()) {
+          up = (**parent).parent();
+          continue;
+        }
+        if ((ancestor_cover[up.index()] & kCoverKnownBit) != 0) {
+          above = static_cast<u8>(covered(up.index()) | ancestor_cover[up.index()]);
+          break;
+        }
+        path.push_back(up.index());
+        up = (**parent).parent();
+      }
+      // From the topmost unknown ancestor down, each one's cover is what lies above it.
+      for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        ancestor_cover[*it] = static_cast<u8>(above | kCoverKnownBit);
+        above = static_cast<u8>(above | covered(*it));
+      }
+      return static_cast<u8>(above & ~kCoverKnownBit);
+    };
     // A changed node is recomputed from itself for the properties no ancestor of it changed: an
     // ancestor's recomputation covers it.
     for (const Handle<Node> handle : changed) {
@@ -233,18 +267,15 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
       const u8 own = update_flags_[handle.index()];
       u8 bits = static_cast<u8>(own & (kTransformBit | kVisibilityBit | kEnabledBit));
       if ((own & kDeferredTransformBit) != 0) bits = static_cast<u8>(bits & ~kTransformBit);
-      for (Handle<Node> up = self->parent(); bits != 0;) {
-        auto parent = pool_.try_borrow(up);
-        if (!parent) break;
-        if (up.index() < update_flags_.size()) bits = static_cast<u8>(bits & ~covered(up.index()));
-        up = (**parent).parent();
-      }
+      if (bits != 0) bits = static_cast<u8>(bits & ~ancestors_cover(*self));
       if ((bits & kTransformBit) != 0)
         propagate_global_transforms(pool_, transform_context, handle, skip_deferred);
       if ((bits & kVisibilityBit) != 0) update_visibility_recursively(pool_, handle);
       if ((bits & kEnabledBit) != 0) update_enabled_flag_recursively(pool_, handle);
     }
     spare_changed_nodes = std::move(changed);
+    spare_ancestor_cover = std::move(ancestor_cover);
+    spare_cover_path = std::move(path);
   }
   performance_statistics.hierarchical_properties_time = Clock::now() - messages_start;
 

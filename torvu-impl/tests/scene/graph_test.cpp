@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -367,6 +369,48 @@ TEST(GraphUpdate, ChangedNodesUnderOneChangedAncestorAreRecomputedOnceFromIt) {
     EXPECT_EQ(linker(graph, h).global_changes, h == root ? 0u : 1u) << graph.node(h).base().name().as_str();
   EXPECT_FALSE(graph.node(d).base().global_visibility());
   EXPECT_TRUE(graph.node(c).base().global_visibility());
+}
+
+// Siblings and cousins share the walk up to their changed ancestors: what one found above must
+// hold for the others, property by property, a deferred subtree included.
+TEST(GraphUpdate, WhatAncestorsCoverIsSharedAmongTheirDescendantsPropertyByProperty) {
+  constexpr auto Move = NodeMessageKind::TransformChanged;
+  constexpr auto Show = NodeMessageKind::VisibilityChanged;
+  constexpr auto Enable = NodeMessageKind::EnabledFlagChanged;
+  // Root - A - {B - {D, E}, C}, Root - F.
+  enum Who : int { A, B, C, D, E, F, Count };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<Who, NodeMessageKind>> messages;
+    std::optional<Who> deferred;
+    std::array<u32, Count> recomputed;
+  };
+  const Case cases[] = {
+      {"another property above", {{A, Show}, {B, Move}, {C, Move}, {D, Move}}, {}, {0, 1, 1, 1, 1, 0}},
+      {"deepest first, then upwards", {{D, Move}, {B, Move}, {C, Enable}, {A, Move}}, {}, {1, 1, 1, 1, 1, 0}},
+      {"siblings under a parent found by the first", {{D, Move}, {E, Move}, {A, Move}}, {}, {1, 1, 1, 1, 1, 0}},
+      {"a cousin's line unchanged", {{D, Move}, {F, Show}, {C, Move}, {F, Move}}, {}, {0, 0, 1, 1, 0, 1}},
+      {"under a deferred subtree", {{D, Move}, {C, Move}, {F, Move}}, B, {0, 0, 1, 0, 0, 1}},
+      {"mixed properties down one line", {{D, Enable}, {B, Show}, {D, Move}, {A, Enable}}, {}, {0, 0, 0, 1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    Graph graph;
+    const Handle<Node> root = add_linker(graph, "Root");
+    std::array<Handle<Node>, Count> h;
+    h[A] = add_linker(graph, "A", root);
+    h[B] = add_linker(graph, "B", h[A]);
+    h[D] = add_linker(graph, "D", h[B]);
+    h[E] = add_linker(graph, "E", h[B]);
+    h[C] = add_linker(graph, "C", h[A]);
+    h[F] = add_linker(graph, "F", root);
+    graph.update({1, 1}, 0.0f, {});
+    for (const Handle<Node> node : h) linker(graph, node).global_changes = 0;
+    for (const auto& [who, kind] : c.messages) ASSERT_TRUE(graph.message_sender().send(NodeMessage{h[who], kind}));
+    if (c.deferred) graph.defer_global_transforms_once(h[*c.deferred]);
+    graph.update({1, 1}, 0.0f, {});
+    for (int i = 0; i < Count; ++i)
+      EXPECT_EQ(linker(graph, h[i]).global_changes, c.recomputed[i]) << c.what << ", node " << i;
+  }
 }
 
 TEST(GraphUpdate, ADeferredSubtreeKeepsItsGlobalsUntilTheCallerRecomputesThem) {

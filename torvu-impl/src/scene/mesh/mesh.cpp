@@ -287,10 +287,16 @@ AxisAlignedBoundingBox Mesh::world_bounding_box() const {
 
 void Mesh::on_global_transform_changed(const glm::mat4&, NativeSyncContext& context) {
   bone_positions_.clear();
+  // The surfaces of a skinned body mostly share one skin: a list of bones just gathered adds the
+  // same points to the box again.
+  const std::vector<Handle<Node>>* gathered = nullptr;
   for (const Surface& surface : surfaces.get()) {
-    for (const Handle<Node>& bone : surface.bones.get()) {
+    const std::vector<Handle<Node>>& bones = surface.bones.get();
+    if (bones.empty() || (gathered != nullptr && *gathered == bones)) continue;
+    for (const Handle<Node>& bone : bones) {
       if (auto node = context.nodes.try_borrow(bone)) bone_positions_.push_back((*node)->base().global_position());
     }
+    gathered = &bones;
   }
 }
 

@@ -330,6 +330,26 @@ TEST(MeshRender, SkinnedSurfacesAndBlendShapes) {
   // The bone lies outside the cube's box; the world box still holds it.
   EXPECT_GE(graph.node(h)->world_bounding_box().max.y, 40.0f);
 
+  // Surfaces sharing a skin and one with a skin of its own: the box holds every bone of each
+  // (the first bone heads the graph, the others hang under it).
+  const Handle<Node> low = add_pivot(graph, "Low");
+  const Handle<Node> high = add_pivot(graph, "High");
+  graph.node_mut(low)->base_mut().local_transform_mut().set_position({0, -80, 0});
+  graph.node_mut(high)->base_mut().local_transform_mut().set_position({0, 0, 25});
+  const Handle<Node> far = add_pivot(graph, "Far");
+  graph.node_mut(far)->base_mut().local_transform_mut().set_position({-20, 0, 0});
+  const Handle<Node> shared = MeshBuilder(BaseBuilder())
+                                  .with_surfaces({Surface(built_in_surfaces()[0]->resource, material, {bone, low}),
+                                                  Surface(built_in_surfaces()[0]->resource, material, {bone, low}),
+                                                  Surface(built_in_surfaces()[0]->resource, material, {high, far})})
+                                  .build(graph);
+  graph.update({1, 1}, 0.0f, {});
+  const AxisAlignedBoundingBox box = graph.node(shared)->world_bounding_box();
+  EXPECT_LE(box.min.x, -20.0f);
+  EXPECT_LE(box.min.y, -40.0f);
+  EXPECT_GE(box.max.y, 40.0f);
+  EXPECT_GE(box.max.z, 25.0f);
+
   // Geometry with a blend-shape texture is drawn with a copy of the material that binds it.
   const Pushed::Entry& blended = storage.entries[1];
   EXPECT_EQ(blended.instance.world_transform, graph.node(h).base().global_transform());
