@@ -10,7 +10,7 @@
 #include "torvu-graphics-gl-test/egl_context.hpp"
 #include "varlen-tools/data_set.hpp"
 
-namespace varlen::client {
+namespace varlen::client::viewmodel_frame_test {
 namespace {
 
 using namespace tick_test;
@@ -116,4 +116,4 @@ TEST_F(ViewmodelFrame, TheHeldWeaponsDrawInTheirCornersOfTheView) {
 }
 
 }  // namespace
-}  // namespace varlen::client
+}  // namespace varlen::client::viewmodel_frame_test
