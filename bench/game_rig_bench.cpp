@@ -183,6 +183,16 @@ void BM_MarkSoldierInheritableProperties(benchmark::State& state) {
 }
 BENCHMARK(BM_MarkSoldierInheritableProperties)->Unit(benchmark::kMicrosecond);
 
+// Soldier `i` of a walking crowd at time `t`: heading round, aim swaying and pitching, moved on
+// by one step at `speed`.
+void walk_soldier(CharacterUpdate& u, u32 i, f32 t, f32 speed) {
+  const f32 heading = t * 0.7f + 0.63f * static_cast<f32>(i);
+  u.velocity = glm::vec3(std::sin(heading), 0.0f, std::cos(heading)) * speed;
+  u.position += u.velocity * u.dt;
+  u.yaw = 0.4f * static_cast<f32>(i) + 0.2f * std::sin(t);
+  u.pitch = 0.6f * std::sin(t + static_cast<f32>(i));
+}
+
 // The bodies of a ten-player tick: soldiers running, strafing, walking and crouching in every
 // direction with their aims pitched up and down, updated and animated together by one graph
 // step, their spines twisted toward the aim and their heads turned by the look-at.
@@ -198,13 +208,9 @@ void BM_TenSoldiersAnimatedTogether(benchmark::State& state) {
     t += 1.0f / 192.0f;
     for (u32 i = 0; i < updates.size(); ++i) {
       CharacterUpdate& u = updates[i];
-      const f32 heading = t * 0.7f + 0.63f * static_cast<f32>(i);
       const f32 speed = i % 3 == 0 ? 6.0f : (i % 3 == 1 ? 2.0f : 4.0f);
       u.is_crouching = i % 4 == 3;
-      u.velocity = glm::vec3(std::sin(heading), 0.0f, std::cos(heading)) * (u.is_crouching ? 1.5f : speed);
-      u.position += u.velocity * u.dt;
-      u.yaw = 0.4f * static_cast<f32>(i) + 0.2f * std::sin(t);
-      u.pitch = 0.6f * std::sin(t + static_cast<f32>(i));
+      walk_soldier(u, i, t, u.is_crouching ? 1.5f : speed);
       u.animation_state = u.is_crouching ? AnimationState::CrouchWalking
                                          : (speed > 4.325f ? AnimationState::Running : AnimationState::Walking);
       world.manager->update_player(world.scene, u);
@@ -237,11 +243,7 @@ void BM_CrowdOfSoldiersPosedAfterEachStep(benchmark::State& state) {
     t += 1.0f / 192.0f;
     for (u32 i = 0; i < updates.size(); ++i) {
       CharacterUpdate& u = updates[i];
-      const f32 heading = t * 0.7f + 0.63f * static_cast<f32>(i);
-      u.velocity = glm::vec3(std::sin(heading), 0.0f, std::cos(heading)) * 2.0f;
-      u.position += u.velocity * u.dt;
-      u.yaw = 0.4f * static_cast<f32>(i) + 0.2f * std::sin(t);
-      u.pitch = 0.6f * std::sin(t + static_cast<f32>(i));
+      walk_soldier(u, i, t, 2.0f);
       u.animation_state = AnimationState::Walking;
       world.manager->update_player(world.scene, u);
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <cmath>
 #include <numbers>
 
@@ -56,6 +57,28 @@ class CharacterManagerTest : public CharacterTest {
     u.position = at;
     u.dt = 1.0f / 192.0f;
     return u;
+  }
+  // Bodies 3 m apart, each aiming `aim_off_body` away from its facing: moving ones take their state
+  // with the first update, standing ones with a second.
+  struct TurnedBody {
+    f32 yaw, pitch, aim_off_body;
+    AnimationState state;
+  };
+  void spawn_turned(std::span<const TurnedBody> bodies, bool moving) {
+    u32 id = 1;
+    for (const TurnedBody& b : bodies) {
+      CharacterUpdate u = update(id, glm::vec3(3.0f * static_cast<f32>(id), 0.2f, -1.0f));
+      u.yaw = b.yaw;
+      u.pitch = b.pitch;
+      if (moving) {
+        u.velocity = glm::vec3(2.0f, 0.0f, 1.0f);
+      } else {
+        manager->update_player(scene, u);
+      }
+      u.animation_state = b.state;
+      manager->update_player(scene, u);
+      manager->find(PlayerId(id++))->aim_yaw = b.yaw + b.aim_off_body;
+    }
   }
   std::optional<CharacterManager> manager;
 };
@@ -263,24 +286,11 @@ TEST_F(CharacterManagerTest, AimTwistAndLookAtTurnLivingBodiesTowardTheirAim) {
 // Turning bodies whose transforms are stale gives, to the bit, the pose and (once the bodies are
 // recomputed) the transforms of turning them with every body recomputed before each turn.
 TEST_F(CharacterManagerTest, TurningStaleBodiesEndsWhereTurningCurrentOnesEnds) {
-  struct Body {
-    f32 yaw, pitch, aim_off_body;
-    AnimationState state;
-  };
-  const Body bodies[] = {{0.3f, 0.9f, 0.6f, AnimationState::Running},
-                         {2.0f, -0.7f, -0.9f, AnimationState::CrouchWalking},
-                         {-1.2f, 0.2f, 0.0f, AnimationState::Shooting},
-                         {0.8f, 0.5f, 0.7f, AnimationState::Dead}};
-  u32 id = 1;
-  for (const Body& b : bodies) {
-    CharacterUpdate u = update(id, glm::vec3(3.0f * static_cast<f32>(id), 0.2f, -1.0f));
-    u.yaw = b.yaw;
-    u.pitch = b.pitch;
-    u.velocity = glm::vec3(2.0f, 0.0f, 1.0f);
-    u.animation_state = b.state;
-    manager->update_player(scene, u);
-    manager->find(PlayerId(id++))->aim_yaw = b.yaw + b.aim_off_body;
-  }
+  const TurnedBody bodies[] = {{0.3f, 0.9f, 0.6f, AnimationState::Running},
+                               {2.0f, -0.7f, -0.9f, AnimationState::CrouchWalking},
+                               {-1.2f, 0.2f, 0.0f, AnimationState::Shooting},
+                               {0.8f, 0.5f, 0.7f, AnimationState::Dead}};
+  spawn_turned(bodies, true);
   for (int i = 0; i < 20; ++i) step();
   std::vector<std::vector<NodeHandle>> bones;
   std::vector<CapturedPose> animated;
@@ -326,24 +336,11 @@ TEST_F(CharacterManagerTest, TurningStaleBodiesEndsWhereTurningCurrentOnesEnds) 
 // The look-at turns the head after the bodies were brought up to date: what the pass leaves for the
 // heads (their hitboxes, the nameplates above them) is what a recomputation of each body gives.
 TEST_F(CharacterManagerTest, TheStepsPoseLeavesEveryHeadWhereItsTurnedBodyPutsIt) {
-  struct Body {
-    f32 yaw, pitch, aim_off_body;
-    AnimationState state;
-  };
-  const Body bodies[] = {{0.3f, 0.9f, 0.6f, AnimationState::Running},
-                         {2.0f, -0.7f, -0.9f, AnimationState::CrouchWalking},
-                         {-1.2f, 0.2f, 0.0f, AnimationState::Idle},
-                         {0.8f, 0.5f, 0.7f, AnimationState::Dead}};
-  u32 id = 1;
-  for (const Body& b : bodies) {
-    CharacterUpdate u = update(id, glm::vec3(3.0f * static_cast<f32>(id), 0.2f, -1.0f));
-    u.yaw = b.yaw;
-    u.pitch = b.pitch;
-    manager->update_player(scene, u);
-    u.animation_state = b.state;
-    manager->update_player(scene, u);
-    manager->find(PlayerId(id++))->aim_yaw = b.yaw + b.aim_off_body;
-  }
+  const TurnedBody bodies[] = {{0.3f, 0.9f, 0.6f, AnimationState::Running},
+                               {2.0f, -0.7f, -0.9f, AnimationState::CrouchWalking},
+                               {-1.2f, 0.2f, 0.0f, AnimationState::Idle},
+                               {0.8f, 0.5f, 0.7f, AnimationState::Dead}};
+  spawn_turned(bodies, false);
   f64 now = 0.0;
   for (int i = 0; i < 6; ++i) {
     step();

@@ -58,6 +58,15 @@ Scene make_cube_scene(MaterialResource material = new_standard_material()) {
   return scene;
 }
 
+// No anti-aliasing, shadows or ambient occlusion: only what a test draws.
+QualitySettings bare_quality() {
+  QualitySettings q;
+  q.fxaa_enabled = false;
+  q.cascade_shadows.enabled = false;
+  q.ambient_occlusion_enabled = false;
+  return q;
+}
+
 class RendererTest : public test::GlTest {
  public:
   GpuFrameBuffer screen;
@@ -92,13 +101,7 @@ TEST(RendererNames, ViewportMatrixMapsTheUnitSquareWithVDown) {
 
 TEST_F(RendererTest, CubeUnderDirectionalLight) {
   Renderer renderer = make_renderer();
-  renderer.set_quality_settings([] {
-    QualitySettings q;
-    q.fxaa_enabled = false;
-    q.cascade_shadows.enabled = false;
-    q.ambient_occlusion_enabled = false;
-    return q;
-  }());
+  renderer.set_quality_settings(bare_quality());
   Pool<Scene> scenes;
   const Handle<Scene> handle = scenes.spawn(make_cube_scene());
   ASSERT_TRUE(renderer.render_frame(scenes, 0.0f, false).has_value());
@@ -121,11 +124,7 @@ TEST_F(RendererTest, CubeUnderDirectionalLight) {
 // software renderer, the old picture showing meanwhile).
 TEST_F(RendererTest, ResizedFramesKeepTheFilteredEnvironment) {
   Renderer renderer = make_renderer();
-  QualitySettings q;
-  q.fxaa_enabled = false;
-  q.cascade_shadows.enabled = false;
-  q.ambient_occlusion_enabled = false;
-  ASSERT_TRUE(renderer.set_quality_settings(q).has_value());
+  ASSERT_TRUE(renderer.set_quality_settings(bare_quality()).has_value());
   Pool<Scene> scenes;
   const Handle<Scene> handle = scenes.spawn(make_cube_scene());
   ASSERT_TRUE(renderer.render_frame(scenes, 0.0f, false).has_value());
@@ -254,11 +253,7 @@ class RecordingPass final : public SceneRenderPass {
 // what they draw counts in the scene's statistics, and an error of one fails the scene.
 TEST_F(RendererTest, UserRenderPassesDrawOnTheHdrThenTheLdrFrame) {
   Renderer renderer = make_renderer();
-  QualitySettings quality;
-  quality.fxaa_enabled = false;
-  quality.cascade_shadows.enabled = false;
-  quality.ambient_occlusion_enabled = false;
-  renderer.set_quality_settings(quality);
+  renderer.set_quality_settings(bare_quality());
   auto first = std::make_shared<RecordingPass>();
   auto second = std::make_shared<RecordingPass>();
   renderer.scene_render_passes = {first, second};
