@@ -16,7 +16,8 @@ TestScenario bomb_plant() {
 TestScenario bomb_plant_walking() {
   return scripted("bomb_plant_walking", kShooter,
                   "Planter holds forward+fire — stand-still lock must keep them put so plant completes",
-                  after(to_blue_site(), {t(38), t(672).fwd().fire(), t(1152).back()}),
+                  // The planter stays until its partner's defuse has run its course: a leave ends the round.
+                  after(to_blue_site(), {t(38), t(672).fwd().fire(), t(1152).back(), t(576)}),
                   {a::Connected{}, a::BombPlanted{}});
 }
 TestScenario bomb_defuse() {
