@@ -410,7 +410,10 @@ ViewCone view_cone_of(const torvu::Graph& graph, torvu::Handle<torvu::Node> came
   const f32 half = corner + kViewConeMargin;
   const glm::vec3 forward = -glm::vec3(view[0][2], view[1][2], view[2][2]);
   if (!(half < std::numbers::pi_v<f32>) || !(glm::length(forward) > 0.5f)) return {};
-  return {lens->base.global_position(), glm::normalize(forward), std::cos(half)};
+  const f32 lines = lens->matrices_frame_size().y * lens->viewport.get().h();
+  const f32 scale = lines * projection[1][1] / (kReachLines * kReachProjectionScale);
+  return {lens->base.global_position(), glm::normalize(forward), std::cos(half),
+          scale > 0.0f ? std::min(scale, 1.0f) : 1.0f};
 }
 
 void update_mover_detail(game::CharacterManager* characters, const GrenadeState& grenades, const GroundWeapons& ground,
@@ -425,6 +428,8 @@ void update_mover_detail(game::CharacterManager* characters, const GrenadeState&
     // The firearms and knives far characters hold batch as a crowd's ground weapons do (a held
     // grenade or bomb is a box of its own).
     CrowdBatches held_batches;
+    const f32 whole_reach = kMoverShadowReach * view.lines_scale;
+    const f32 far_reach = std::max(kMoverShadowReach, kSmallItemReach * view.lines_scale);
     for (auto& [id, character] : characters->characters_mut()) {
       const glm::vec3 at = node_position(graph, character.root, eye);
       const bool near = within(eye, at, kMoverShadowReach);
@@ -434,11 +439,15 @@ void update_mover_detail(game::CharacterManager* characters, const GrenadeState&
       const bool held_shown = !crowded || within(eye, at, kSmallItemReach);
       show(graph, character.weapon, held_shown);
       show(graph, character.weapon_l, held_shown);
-      character.draw_body(graph, characters->assets(),
-                          !crowded     ? game::BodyDrawing::Whole
-                          : near       ? game::BodyDrawing::WholeWithFarShadow
-                          : held_shown ? game::BodyDrawing::Far
-                                       : game::BodyDrawing::Tiny);
+      const game::BodyDrawing drawing = [&] {
+        using enum game::BodyDrawing;
+        if (!crowded) return Whole;
+        // Out of view a far body is left unposed, while a near one's shadow may be seen.
+        if (within(eye, at, whole_reach) || (near && !character.in_view)) return WholeWithFarShadow;
+        if (near) return FarWithShadow;
+        return within(eye, at, far_reach) ? Far : Tiny;
+      }();
+      character.draw_body(graph, characters->assets(), drawing);
       if (const std::optional<WeaponType> held = character.current_weapon_type;
           held && !game::is_grenade(*held) && *held != WeaponType::Bomb)
         held_batches.place(graph, character.weapon, *held, crowded && !near);
