@@ -422,6 +422,8 @@ void update_mover_detail(game::CharacterManager* characters, const GrenadeState&
   constexpr f32 kEverywhere = std::numeric_limits<f32>::infinity();
   // Each list on its own: a crowd of grenades leaves the characters as they are.
   const auto reach = [](usize count, f32 crowded) { return count > kCrowdedMovers ? crowded : kEverywhere; };
+  // As far as small items are drawn, and the far body rather than the tiny one.
+  const f32 small_reach = std::max(kMoverShadowReach, kSmallItemReach * view.lines_scale);
   // A weapon on the ground casts no shadow at any distance.
   if (characters != nullptr) {
     const bool crowded = characters->characters().size() > kCrowdedMovers;
@@ -429,14 +431,13 @@ void update_mover_detail(game::CharacterManager* characters, const GrenadeState&
     // grenade or bomb is a box of its own).
     CrowdBatches held_batches;
     const f32 whole_reach = kMoverShadowReach * view.lines_scale;
-    const f32 far_reach = std::max(kMoverShadowReach, kSmallItemReach * view.lines_scale);
     for (auto& [id, character] : characters->characters_mut()) {
       const glm::vec3 at = node_position(graph, character.root, eye);
       const bool near = within(eye, at, kMoverShadowReach);
       // Its middle, a metre above its feet, inside the view's margin.
       character.in_view = !crowded || view.holds(at + glm::vec3(0.0f, 0.9f, 0.0f));
       // What a character holds is drawn as far as a weapon on the ground is.
-      const bool held_shown = !crowded || within(eye, at, kSmallItemReach);
+      const bool held_shown = !crowded || within(eye, at, small_reach);
       show(graph, character.weapon, held_shown);
       show(graph, character.weapon_l, held_shown);
       const game::BodyDrawing drawing = [&] {
@@ -445,7 +446,7 @@ void update_mover_detail(game::CharacterManager* characters, const GrenadeState&
         // Out of view a far body is left unposed, while a near one's shadow may be seen.
         if (within(eye, at, whole_reach) || (near && !character.in_view)) return WholeWithFarShadow;
         if (near) return FarWithShadow;
-        return within(eye, at, far_reach) ? Far : Tiny;
+        return held_shown ? Far : Tiny;
       }();
       character.draw_body(graph, characters->assets(), drawing);
       if (const std::optional<WeaponType> held = character.current_weapon_type;
@@ -454,7 +455,7 @@ void update_mover_detail(game::CharacterManager* characters, const GrenadeState&
     }
   }
   const f32 grenade_shadows = reach(grenades.grenades.size(), kMoverShadowReach);
-  const f32 grenades_shown = reach(grenades.grenades.size(), kSmallItemReach);
+  const f32 grenades_shown = reach(grenades.grenades.size(), small_reach);
   CrowdBatches grenade_batches;
   for (const Grenade& g : grenades.grenades) {
     const bool near = within(eye, g.physics.position, grenade_shadows);
@@ -465,7 +466,7 @@ void update_mover_detail(game::CharacterManager* characters, const GrenadeState&
   }
   // A grenade lying on the ground casts as one in flight does; a firearm never does.
   const f32 ground_shadows = reach(ground.ground_guns.size(), kMoverShadowReach);
-  const f32 guns_shown = reach(ground.ground_guns.size(), kSmallItemReach);
+  const f32 guns_shown = reach(ground.ground_guns.size(), small_reach);
   CrowdBatches gun_batches;
   for (const GroundGun& gun : ground.ground_guns) {
     show(graph, gun.handle, within(eye, gun.position, guns_shown));

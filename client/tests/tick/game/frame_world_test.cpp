@@ -762,6 +762,7 @@ TEST(MoverDetail, ACrowdsBodiesChangeDrawingByTheLinesTheyCover) {
     u.player_id = game::PlayerId(id);
     // Each a little aside of the last, so that none stands in another.
     u.position = {distances[(id - 1) % std::size(distances)], 0.0f, 0.3f * static_cast<f32>(id)};
+    u.weapon = static_cast<u8>(WeaponType::Rifle);
     u.is_red_team = true;
     u.dt = kDt;
     characters.update_player(scene, u);
@@ -780,11 +781,12 @@ TEST(MoverDetail, ACrowdsBodiesChangeDrawingByTheLinesTheyCover) {
     for (const auto& [id, body] : characters.characters()) {
       const f32 d = glm::distance(eye, t.graph()[body.root].base().global_position());
       SCOPED_TRACE(d);
+      const bool small_shown = d < std::max(kMoverShadowReach, kSmallItemReach * c.scale);
       const game::BodyDrawing expected = d < kMoverShadowReach * c.scale ? game::BodyDrawing::WholeWithFarShadow
                                          : d < kMoverShadowReach       ? game::BodyDrawing::FarWithShadow
-                                         : d < std::max(kMoverShadowReach, kSmallItemReach * c.scale)
-                                             ? game::BodyDrawing::Far
-                                             : game::BodyDrawing::Tiny;
+                                         : small_shown                 ? game::BodyDrawing::Far
+                                                                       : game::BodyDrawing::Tiny;
+      EXPECT_EQ(t.graph()[body.weapon].base().visibility(), small_shown) << "held as far as small items are drawn";
       EXPECT_EQ(body.body_drawing, expected);
       const auto* far = t.graph().try_get_as<torvu::Mesh>(body.far_body);
       ASSERT_NE(far, nullptr);

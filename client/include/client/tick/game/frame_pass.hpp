@@ -188,12 +188,11 @@ ViewCone view_cone_of(const torvu::Graph& graph, torvu::Handle<torvu::Node> came
 // grenade's shadow is more than a few pixels; a character there is drawn whole and casts the far
 // body's shadow (a seventh of the triangles in one draw), one beyond is drawn as the far body,
 // which there covers a few dozen lines of a 1080-line view, and beyond kSmallItemReach, under
-// two dozen lines, as the tiny body (under half the far body's triangles); in a view of fewer
-// lines (or a wider field) both reaches shrink with ViewCone::lines_scale, the tiny body's to
-// kMoverShadowReach at the least, and a far body within kMoverShadowReach casts its own shadow,
-// the one the whole body casts there; grenades and weapons on the ground are drawn only within
-// kSmallItemReach (farther off a grenade is a pixel or two), and so are the weapons characters
-// hold.
+// two dozen lines, as the tiny body (under half the far body's triangles); grenades and weapons
+// on the ground are drawn only within kSmallItemReach (farther off a grenade is a pixel or two),
+// and so are the weapons characters hold. In a view of fewer lines (or a wider field) both reaches
+// shrink with ViewCone::lines_scale, kSmallItemReach's to kMoverShadowReach at the least, and a
+// far body within kMoverShadowReach casts its own shadow, the one the whole body casts there.
 inline constexpr game::usize kCrowdedMovers = 32;
 inline constexpr game::f32 kMoverShadowReach = 20.0f;
 inline constexpr game::f32 kSmallItemReach = 40.0f;
