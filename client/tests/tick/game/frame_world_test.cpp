@@ -519,6 +519,21 @@ TEST(MoverDetail, ShadowsNearTheEyeAndSmallItemsDrawnWithinTheirReach) {
       EXPECT_EQ(t.graph()[grenade].base().visibility(), i < 2);
     }
   }
+  // A view of fewer lines draws them as far as they are as large on the screen, never nearer than
+  // the shadows reach: a third of the lines, the shadows' reach; two thirds, two thirds of it.
+  for (const auto& [scale, middle_shown] : {std::pair{1.0f / 3.0f, false}, std::pair{2.0f / 3.0f, true}}) {
+    SCOPED_TRACE(scale);
+    ViewCone view;
+    view.lines_scale = scale;
+    update_mover_detail(g.character_manager.get(), g.grenade, g.ground, eye, t.graph(), view);
+    for (usize i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      const bool shown = i == 0 || (i == 1 && middle_shown);
+      EXPECT_EQ(t.graph()[g.ground.ground_guns[i].handle].base().visibility(), shown);
+      EXPECT_EQ(t.graph()[g.grenade.grenades[i].handle].base().visibility(), shown);
+      EXPECT_TRUE(all(meshes_cast(g.grenade.grenades[i].handle), i == 0)) << "the shadows' reach stays";
+    }
+  }
   update_mover_detail(g.character_manager.get(), g.grenade, g.ground, {0.0f, 1.7f, -far}, t.graph());
   EXPECT_TRUE(all(meshes_cast(g.grenade.grenades[2].handle), true)) << "near again";
   EXPECT_TRUE(t.graph()[g.grenade.grenades[2].handle].base().visibility());
