@@ -19,6 +19,7 @@
 #include "torvu-impl/engine/plugin_context.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
 #include "torvu-impl/scene/scene.hpp"
+#include "torvu-impl/scene/sky_box.hpp"
 #include "torvu-impl/sound/scene_sound.hpp"
 #include "torvu-resource/manager.hpp"
 #include "torvu-sound/context.hpp"
@@ -33,6 +34,8 @@ constexpr f32 kDegreesPerRadian = 57.29578f;
 
 torvu::Scene make_client_scene() {
   torvu::Scene scene = torvu::Scene::make_new();
+  // The engine's scenes start without a sky; a map without a dome of its own shows this one.
+  scene.set_sky_box(torvu::make_built_in_skybox());
   torvu::IntegrationParameters& parameters = scene.graph.physics.integration_parameters.get_mut();
   parameters.num_solver_iterations = 16;
   parameters.num_internal_stabilization_iterations = 8;
