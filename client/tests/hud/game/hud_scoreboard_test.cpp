@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "client/config/local_stats.hpp"
+#include "game/protocol/server_message.hpp"
 #include "hud/game/hud_support.hpp"
 
 namespace varlen::client {
