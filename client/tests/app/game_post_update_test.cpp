@@ -189,13 +189,13 @@ TEST(PostUpdate, ABodyIsPosedOncePerDrawnFrameForTheTimeOwed) {
 
 // A crowd's far body out of view shows nothing: it keeps the pose last shown (no pose, recoil,
 // hit kick or blend) while its time runs on, and is posed again for all of that time on the first
-// frame it is in view. A far body in view is posed on each such frame.
+// frame it is in view. A far body in view is posed on one such frame in two.
 TEST(PostUpdate, AFarBodyOutOfViewKeepsItsPoseUntilItIsInView) {
   SoldierRig r;
   game::CharacterInstance& body = r.spawn(1, WeaponType::Rifle);
   body.body_drawing = game::BodyDrawing::Far;
   const game::BoneSnapshot& snap = body.bone_snapshot;
-  // Frames three steps long: a far body is posed on each.
+  // Frames three steps long: a far body is posed on one in two.
   constexpr f32 kFrame = 3.0f / 192.0f;
   const auto frame = [&] {
     ++r.game.frame_stats.frames_drawn;
@@ -203,25 +203,27 @@ TEST(PostUpdate, AFarBodyOutOfViewKeepsItsPoseUntilItIsInView) {
     r.post_update(kFrame);
     r.before_rendering();
   };
-  frame();
-  frame();
+  for (int i = 0; i < 4; ++i) frame();
   ASSERT_TRUE(snap.prev_time);
   const f64 seen = *snap.curr_time;
   frame();
-  EXPECT_GT(*snap.curr_time, seen) << "in view, posed on each frame";
+  frame();
+  EXPECT_GT(*snap.curr_time, seen) << "in view, posed on one frame in two";
 
   body.in_view = false;
   body.recoil_progress = 0.5f;
   body.recoil_jitter = 2.0f;
   body.hit_react_state = {1.0f, glm::vec3(1.0f, 0.0f, 0.0f)};
   const f64 last = *snap.curr_time;
+  // The frame before may have left its time owed, posing it on the next.
+  const f32 owed_before = body.far_pose_time;
   std::vector<glm::quat> shown;
   for (const NodeHandle bone : snap.bones) shown.push_back(r.rotation(bone));
   for (int i = 0; i < 4; ++i) frame();
   EXPECT_EQ(*snap.curr_time, last);
   for (usize i = 0; i < snap.bones.size(); ++i)
     EXPECT_TRUE(unchanged(r.rotation(snap.bones[i]), shown[i])) << "bone " << i;
-  EXPECT_NEAR(body.far_pose_time, 4.0f * kFrame, 1e-5f) << "owed";
+  EXPECT_NEAR(body.far_pose_time, owed_before + 4.0f * kFrame, 1e-5f) << "owed";
   EXPECT_NEAR(body.hit_react_state.progress, 1.0f - 4.0f * kFrame / 0.15f, 1e-5f) << "the reaction's time runs";
 
   body.in_view = true;
@@ -230,14 +232,14 @@ TEST(PostUpdate, AFarBodyOutOfViewKeepsItsPoseUntilItIsInView) {
   EXPECT_EQ(body.far_pose_time, 0.0f) << "the time owed taken";
 }
 
-// Slow frames pose a far body on each and a tiny one (a few pixels tall) on one in four, for the
-// time of all four.
-TEST(PostUpdate, SlowFramesPoseAFarBodyOnEachAndATinyOneOnOneInFour) {
+// Slow frames pose a far body on one in two and a tiny one (a few pixels tall) on one in four,
+// for the time of all of them; a body drawn whole on each.
+TEST(PostUpdate, SlowFramesPoseAFarBodyOnOneInTwoAndATinyOneOnOneInFour) {
   struct Case {
     game::BodyDrawing drawing;
     int posed;  // of 12 frames
   };
-  for (const Case c : {Case{game::BodyDrawing::Far, 12}, Case{game::BodyDrawing::Tiny, 3},
+  for (const Case c : {Case{game::BodyDrawing::Far, 6}, Case{game::BodyDrawing::Tiny, 3},
                        Case{game::BodyDrawing::WholeWithFarShadow, 12}}) {
     SCOPED_TRACE(static_cast<int>(c.drawing));
     SoldierRig r;
@@ -261,6 +263,8 @@ TEST(PostUpdate, SlowFramesPoseAFarBodyOnEachAndATinyOneOnOneInFour) {
     EXPECT_EQ(posed, c.posed);
     if (c.drawing == game::BodyDrawing::Tiny) {
       for (usize i = 1; i < owed.size(); ++i) EXPECT_NEAR(owed[i], 12.0f / 192.0f, 1e-5f) << "four frames' time";
+    } else if (c.drawing == game::BodyDrawing::Far) {
+      for (usize i = 1; i < owed.size(); ++i) EXPECT_NEAR(owed[i], 6.0f / 192.0f, 1e-5f) << "two frames' time";
     }
   }
 }

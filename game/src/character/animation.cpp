@@ -209,19 +209,21 @@ bool CharacterInstance::pose_at_drawn_rate(torvu::Graph& graph, f32 dt) {
   if (auto node = graph.try_get_node_mut(absm); node && (**node)->base().is_enabled())
     (**node)->base_mut().set_enabled(false);
   const bool sparse = drawn_far(body_drawing);
+  const bool tiny = body_drawing == BodyDrawing::Tiny;
+  const torvu::u8 frames = tiny ? kTinyPoseFrames : kFarPoseFrames;
   // Each far body on its own tick of the few: one turned far starts a share of the wait in; so
-  // does a tiny one on its own drawn frame of the few.
+  // does one turned far or tiny on its own drawn frame of the few.
   if (sparse && !posed_far) far_pose_time = static_cast<f32>(root.index() % kFarPoseTicks) * kTickSeconds;
-  if (body_drawing == BodyDrawing::Tiny && !posed_tiny) tiny_frames_waited = root.index() % kTinyPoseFrames;
+  if (sparse && (!posed_far || tiny != posed_tiny)) far_frames_waited = root.index() % frames;
   posed_far = sparse;
-  posed_tiny = body_drawing == BodyDrawing::Tiny;
+  posed_tiny = tiny;
   far_pose_time += dt;
-  if (posed_tiny && tiny_frames_waited < kTinyPoseFrames) ++tiny_frames_waited;
+  if (sparse && far_frames_waited < frames) ++far_frames_waited;
   // Slightly under the whole wait, so that steps of a tick each reach it on the third.
   far_posed = !sparse || (in_view && far_pose_time >= (static_cast<f32>(kFarPoseTicks) - 0.5f) * kTickSeconds &&
-                          (!posed_tiny || tiny_frames_waited >= kTinyPoseFrames));
+                          far_frames_waited >= frames);
   if (!far_posed) return false;
-  tiny_frames_waited = 0;
+  far_frames_waited = 0;
   auto* machine = graph.try_get_as_mut<torvu::AnimationBlendingStateMachine>(absm);
   auto* player = graph.try_get_as_mut<torvu::AnimationPlayer>(animation_player);
   if (machine == nullptr || player == nullptr) return true;

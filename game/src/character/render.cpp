@@ -210,9 +210,13 @@ void CharacterInstance::update_team_tint(torvu::Graph& graph, glm::vec3 position
   if (far_materials != nullptr && drawn_far(body_drawing)) {
     const torvu::UntypedResource material =
         far_materials->of(character_tint(is_red_team, std::round(openness * 8.0f) / 8.0f, saturation, brightness));
-    if (auto* mesh = graph.try_get_as_mut<torvu::Mesh>(far_body))
+    const auto stale = [&](const torvu::Surface& surface) {
+      return surface.material.get().identity() != material.identity();
+    };
+    // Taken for writing only when the colour moved: that marks the mesh's box for recomputing.
+    if (auto* mesh = graph.try_get_as_mut<torvu::Mesh>(far_body); mesh && std::ranges::any_of(mesh->surfaces.get(), stale))
       for (torvu::Surface& surface : mesh->surfaces_mut())
-        if (surface.material.get().identity() != material.identity()) surface.material.replace_and_mark(material);
+        if (stale(surface)) surface.material.replace_and_mark(material);
     return;
   }
   const torvu::MaterialProperty colour(character_tint(is_red_team, openness, saturation, brightness));
@@ -220,8 +224,9 @@ void CharacterInstance::update_team_tint(torvu::Graph& graph, glm::vec3 position
   // (or a shared one, never written).
   const NodeHandle shadow_caster =
       body_drawing == BodyDrawing::WholeWithFarShadow || far_materials != nullptr ? far_body : NodeHandle();
+  // The colour is written into the materials; the surfaces, and so the mesh's box, stay as they are.
   for_each_character_mesh(graph, root, {weapon, back_bomb, shadow_caster}, [&](torvu::Mesh& mesh) {
-    for (torvu::Surface& surface : mesh.surfaces_mut()) {
+    for (const torvu::Surface& surface : mesh.surfaces.get()) {
       const torvu::UntypedResource& handle = surface.material.get();
       auto guard = handle.lock();
       auto* ok = guard->state.as_ok();

@@ -110,6 +110,31 @@ TEST_F(CharacterTest, TheTintFollowsTheCeilingAsTheBodyWalksInShortSteps) {
   EXPECT_EQ(tint(), under);
 }
 
+// Taking the tint on every frame leaves the meshes' boxes as they were, drawn whole or far: a
+// box recomputed walks every vertex of the body.
+TEST_F(CharacterTest, TakingTheSameTintAgainKeepsEveryMeshBox) {
+  assets().load_far_body(*resources);
+  ASSERT_TRUE(assets().far_body);
+  auto red = CharacterInstance::spawn(scene, assets(), glm::vec3(0.0f), true);
+  ASSERT_TRUE(red);
+  step();
+  FarBodyMaterials far_materials;
+  for (const BodyDrawing drawing : {BodyDrawing::Whole, BodyDrawing::Far}) {
+    SCOPED_TRACE(static_cast<int>(drawing));
+    red->draw_body(scene.graph, assets(), drawing);
+    red->update_team_tint(scene.graph, glm::vec3(0.0f), 0.5f, 1.0f, &far_materials);
+    std::vector<const torvu::Mesh*> meshes;
+    for (NodeHandle h : enumerate_descendants(scene.graph, red->root))
+      if (const auto* mesh = scene.graph.try_get_as<torvu::Mesh>(h)) {
+        (void)mesh->local_bounding_box();
+        meshes.push_back(mesh);
+      }
+    ASSERT_GT(meshes.size(), 1u);
+    red->update_team_tint(scene.graph, glm::vec3(0.0f), 0.5f, 1.0f, &far_materials);
+    for (const torvu::Mesh* mesh : meshes) EXPECT_FALSE(mesh->is_local_bounding_box_dirty()) << mesh->base.name_str();
+  }
+}
+
 // The far body stands in for the whole one: drawn in its place with a tinted material of its
 // own (in the tiny body's fewer vertices where asked), or unseen, casting the shadow in its place
 // in its own; bound to the character's own bones.

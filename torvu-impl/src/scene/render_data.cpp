@@ -1,5 +1,7 @@
 #include "torvu-impl/scene/render_data.hpp"
 
+#include <cstring>
+
 #include "torvu-core/panic.hpp"
 
 namespace torvu {
@@ -55,22 +57,71 @@ void keep_parts(SurfaceData& data, std::span<const Part> parts) {
   }
 }
 
+// Part `index` of `parts` written anew by `fill` in the place it holds in `data`: written after
+// the end, then moved into its place if it came out as many vertices and triangles as it was (a
+// moved copy of the same source does), the end cut back either way. False: it did not fit, and
+// `data` holds what it held.
+template <class Part, class Fill>
+bool rewrite_in_place(SurfaceData& data, std::span<Part> parts, usize index, const Fill& fill) {
+  VertexBuffer& v = data.vertex_buffer;
+  TriangleBuffer& t = data.geometry_buffer;
+  const u32 first_vertex = index == 0 ? 0 : parts[index - 1].vertices;
+  const usize first_triangle = index == 0 ? 0 : parts[index - 1].triangles;
+  const u32 end_vertices = v.vertex_count;
+  const usize end_triangles = t.triangles.size();
+  if (parts[index].vertices > end_vertices || parts[index].triangles > end_triangles) return false;
+  fill(v, t);
+  const u32 vertices = v.vertex_count - end_vertices;
+  const usize triangles = t.triangles.size() - end_triangles;
+  bool fits = v.vertex_count >= end_vertices && vertices == parts[index].vertices - first_vertex &&
+              t.triangles.size() >= end_triangles && triangles == parts[index].triangles - first_triangle;
+  for (usize i = 0; fits && i < triangles; ++i)
+    for (const u32 at : t.triangles[end_triangles + i].indices) fits = fits && at >= end_vertices && at - end_vertices < vertices;
+  if (fits) {
+    const usize size = v.vertex_size;
+    std::memcpy(v.data.data() + usize(first_vertex) * size, v.data.data() + usize(end_vertices) * size,
+                usize(vertices) * size);
+    for (usize i = 0; i < triangles; ++i) {
+      TriangleDefinition moved = t.triangles[end_triangles + i];
+      for (u32& at : moved.indices) at = at - end_vertices + first_vertex;
+      t.triangles[first_triangle + i] = moved;
+    }
+  }
+  v.data.bytes.resize(usize(end_vertices) * v.vertex_size);
+  v.vertex_count = end_vertices;
+  t.triangles.resize(end_triangles);
+  ++v.modifications_counter;
+  ++t.modifications_counter;
+  return fits;
+}
+
 }  // namespace render_data_cpp
 
 void DynamicSurfaceCache::fill(u64 key, const std::optional<Source>& source, const Fill& fill) {
   auto it = surfaces_.find(key);
   if (it == surfaces_.end()) return;
   Entry& e = it->second;
+  // The kept part in this one's place, from the same source surface.
+  Part* alike = nullptr;
   if (!e.rewriting && source && e.matched < e.parts.size()) {
     const std::optional<Source>& kept = e.parts[e.matched].source;
-    if (kept && kept->surface == source->surface && kept->signature == source->signature) {
-      ++e.matched;
-      return;
+    if (kept && kept->surface == source->surface) {
+      if (kept->signature == source->signature) {
+        ++e.matched;
+        return;
+      }
+      alike = &e.parts[e.matched];
     }
   }
   auto guard = e.surface.untyped.lock();
   SurfaceData* data = render_data_cpp::loaded_surface(guard->state);
   if (data == nullptr) return;
+  // A copy that moved is written over its old place; the parts after it stay as they are.
+  if (alike != nullptr && render_data_cpp::rewrite_in_place(*data, std::span<Part>(e.parts), e.matched, fill)) {
+    alike->source = source;
+    ++e.matched;
+    return;
+  }
   if (!e.rewriting) {
     e.parts.resize(e.matched);
     render_data_cpp::keep_parts(*data, std::span<const Part>(e.parts));

@@ -332,6 +332,70 @@ TEST(Bundles, DynamicSurfacesKeepThePartsPushedAgainAlike) {
   }
 }
 
+// A crowd of moving copies: a copy that moved is written again over its own place, and the kept
+// copies after it are not written again, unless it came out another size.
+TEST(Bundles, AMovedPartIsWrittenOverItsPlaceAndThePartsAfterItStay) {
+  const MaterialResource material = UntypedResource::new_embedded(std::make_unique<Material>());
+  std::vector<SurfaceResource> sources;
+  for (int i = 0; i < 4; ++i) sources.push_back(SurfaceResource::new_embedded(SurfaceData()));
+  // A part: its source, its signature and the byte it writes, as many vertices as `count`.
+  struct Part {
+    usize source;
+    u64 signature;
+    u8 byte;
+    u32 count;
+  };
+  usize fills = 0;
+  const auto push = [&](RenderDataBundleStorage& storage, DynamicSurfaceCache& cache, const std::vector<Part>& parts) {
+    for (const Part& p : parts) {
+      const auto fill = [&](VertexBuffer& vertices, TriangleBuffer& triangles) {
+        ++fills;
+        const u32 at = vertices.vertex_count;
+        vertices.data.extend_from_slice(std::vector<u8>(usize(vertices.vertex_size) * p.count, p.byte));
+        vertices.vertex_count += p.count;
+        ++vertices.modifications_counter;
+        for (u32 k = 0; k + 1 < p.count; ++k) triangles.triangles.push_back({{at + k, at + k + 1, at}});
+        ++triangles.modifications_counter;
+      };
+      storage.push_sourced_triangles(cache, StaticVertex::layout(), material, RenderPath::Deferred, 0, {},
+                                     {sources[p.source], p.signature}, fill);
+    }
+    storage.settle_dynamic_surfaces(cache);
+  };
+  const auto surface_of = [](const RenderDataBundleStorage& storage) {
+    const SurfaceData& data = storage.bundles.front().data.data_ref().get();
+    return std::tuple(data.vertex_buffer.vertex_count, data.vertex_buffer.data.bytes, data.geometry_buffer.triangles);
+  };
+  const std::vector<Part> first = {{0, 1, 10, 3}, {1, 1, 11, 2}, {2, 1, 12, 4}, {3, 1, 13, 3}};
+  struct Case {
+    const char* name;
+    std::vector<Part> next;
+    usize fills;
+  };
+  const Case cases[] = {
+      {"the second and the last moved", {{0, 1, 10, 3}, {1, 2, 21, 2}, {2, 1, 12, 4}, {3, 2, 23, 3}}, 2},
+      {"all moved", {{0, 2, 20, 3}, {1, 2, 21, 2}, {2, 2, 22, 4}, {3, 2, 23, 3}}, 4},
+      // Tried in place, then written from its place on.
+      {"the second moved and grew", {{0, 1, 10, 3}, {1, 2, 21, 5}, {2, 1, 12, 4}, {3, 1, 13, 3}}, 4},
+      {"the first moved, the third grew", {{0, 2, 20, 3}, {1, 1, 11, 2}, {2, 2, 22, 1}, {3, 1, 13, 3}}, 4},
+  };
+  for (const Case& c : cases) {
+    DynamicSurfaceCache cache;
+    RenderDataBundleStorage before;
+    push(before, cache, first);
+    cache.drop_unused();
+    cache.clear();
+    fills = 0;
+    RenderDataBundleStorage next;
+    push(next, cache, c.next);
+    EXPECT_EQ(fills, c.fills) << c.name;
+    DynamicSurfaceCache fresh_cache;
+    RenderDataBundleStorage fresh;
+    push(fresh, fresh_cache, c.next);
+    EXPECT_EQ(surface_of(next), surface_of(fresh)) << c.name;
+  }
+}
+
 // The passes of one frame (the view, then each shadow map) collect apart: a pass's batch holds
 // what that pass pushed and nothing of the pass before it, and keeps its surface frame to frame.
 TEST(Bundles, EachCollectionOfAFrameHasDynamicSurfacesOfItsOwn) {

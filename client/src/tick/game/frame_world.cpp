@@ -212,6 +212,8 @@ void update_grenades(GrenadeState& grenades, TickSoundCues& cues, const game::Ch
         continue;
       }
       if (!place_received) continue;
+      // One a crowd leaves unseen far off is placed as it comes into sight (`update_mover_detail`).
+      if (!graph[g.handle].base().visibility()) continue;
       set_position(graph, g.handle, g.physics.position);
       set_rotation(graph, g.handle, g.rotation);
       blob_shadow(g);
@@ -460,7 +462,13 @@ void update_mover_detail(game::CharacterManager* characters, const GrenadeState&
   for (const Grenade& g : grenades.grenades) {
     const bool near = within(eye, g.physics.position, grenade_shadows);
     cast_shadows(graph, g.handle, near);
-    show(graph, g.handle, within(eye, g.physics.position, grenades_shown));
+    const bool shown = within(eye, g.physics.position, grenades_shown);
+    // The server's, left where it was while unseen, is placed as it comes into sight.
+    if (auto node = graph.try_get_node(g.handle); g.id && shown && node && !(*node)->base().visibility()) {
+      set_position(graph, g.handle, g.physics.position);
+      set_rotation(graph, g.handle, g.rotation);
+    }
+    show(graph, g.handle, shown);
     if (!near) show(graph, g.shadow_handle, false);
     grenade_batches.place(graph, g.handle, g.grenade_type, grenades.grenades.size() > kCrowdedMovers);
   }

@@ -213,6 +213,40 @@ TEST(GrenadeFlight, TheServersGrenadesArePlacedOnlyOnTheStepsADrawnFrameShows) {
   EXPECT_EQ(at(node), glm::vec3(4.0f, 5.0f, 6.0f));
 }
 
+// A crowd's grenade beyond the reach it is drawn within is not moved while unseen; as it comes
+// into sight it is placed where the server has it.
+TEST(GrenadeFlight, AnUnseenServerGrenadeOfACrowdIsPlacedAsItComesIntoSight) {
+  MapGame t;
+  Game& g = t.game;
+  const glm::vec3 eye{0.0f, 1.7f, 0.0f};
+  for (u32 i = 0; i <= kCrowdedMovers + 1; ++i) {
+    Grenade server;
+    server.id = 100 + i;
+    server.grenade_type = WeaponType::Smoke;
+    server.physics.position = i == 0 ? glm::vec3(0.0f, 1.0f, -(kSmallItemReach + 5.0f)) : glm::vec3(1.0f, 1.0f, 1.0f);
+    g.grenade.grenades.push_back(server);
+  }
+  update_grenades(g, t.scene(), kDt, true);
+  update_mover_detail(g.character_manager.get(), g.grenade, g.ground, eye, t.graph());
+  Grenade& far = g.grenade.grenades[0];
+  Grenade& near = g.grenade.grenades[1];
+  const auto at = [&](NodeHandle h) { return t.graph()[h].base().local_transform().position().get(); };
+  ASSERT_FALSE(t.graph()[far.handle].base().visibility());
+  const glm::vec3 first = at(far.handle);
+  far.physics.position = {0.0f, 2.0f, -(kSmallItemReach + 6.0f)};
+  near.physics.position = {2.0f, 1.0f, 1.0f};
+  update_grenades(g, t.scene(), kDt, true);
+  EXPECT_EQ(at(far.handle), first) << "unseen, left where it was";
+  EXPECT_EQ(at(near.handle), near.physics.position);
+  far.physics.position = {0.0f, 1.0f, -10.0f};
+  far.rotation = glm::angleAxis(1.0f, glm::vec3(0.0f, 1.0f, 0.0f));
+  update_mover_detail(g.character_manager.get(), g.grenade, g.ground, eye, t.graph());
+  EXPECT_TRUE(t.graph()[far.handle].base().visibility());
+  EXPECT_EQ(at(far.handle), far.physics.position);
+  const glm::quat turned = t.graph()[far.handle].base().local_transform().rotation().get();
+  EXPECT_NEAR(std::abs(glm::dot(turned, far.rotation)), 1.0f, 1e-5f);
+}
+
 TEST(BombVisuals, OneBoxForDroppedAndPlantedWithABeaconWhilePlanted) {
   TickGame t(false);
   torvu::Scene& scene = t.make_scene();

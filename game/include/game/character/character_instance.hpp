@@ -101,10 +101,13 @@ constexpr bool drawn_far(BodyDrawing d) {
   return d == BodyDrawing::FarWithShadow || d == BodyDrawing::Far || d == BodyDrawing::Tiny;
 }
 // A far body is posed at most once in this many ticks (each body on its own tick of them), a third
-// of the tick rate; a slower drawn frame poses it on each.
+// of the tick rate.
 inline constexpr torvu::u8 kFarPoseTicks = 3;
+// ... and on at most one drawn frame in this many (two dozen to four dozen lines tall, its limbs
+// move a pixel or two between frames), each body on its own, however long the frames.
+inline constexpr torvu::u8 kFarPoseFrames = 2;
 // A tiny body (a few pixels tall, its limbs a pixel or two) is posed on at most one drawn frame in
-// this many, each on its own, however long the frames: a slow frame poses the far ones on each.
+// this many, each on its own.
 inline constexpr torvu::u8 kTinyPoseFrames = 4;
 // How far a body moves before the ceiling above it is looked for again: the tint darkens over
 // metres of headroom, a step of this much is not seen in it.
@@ -211,9 +214,9 @@ struct CharacterInstance {
   // within reach).
   std::optional<glm::vec3> ceiling_probed_at;
   f32 openness = 1.0f;
-  // Whether the last pose call drew it tiny; the drawn frames since its pose as such.
+  // Whether the last pose call drew it tiny; the drawn frames since its pose as a far or tiny body.
   bool posed_tiny = false;
-  torvu::u8 tiny_frames_waited = 0;
+  torvu::u8 far_frames_waited = 0;
 
   // A body at `position` (its feet) in `scene`. A model without a right or a left hand bone is
   // an error with its message (the nodes added so far are removed again).
@@ -234,8 +237,9 @@ struct CharacterInstance {
 
   // Poses the body for the `dt` since the last call, which a drawn frame makes once: its machine
   // node is off, so that the scene's update does not pose it again on every step. Drawn as the far
-  // body, it is posed only once kFarPoseTicks ticks have gone by since its last pose, for their
-  // time, and not at all out of view. True when the pose is this call's.
+  // body, it is posed only once kFarPoseTicks ticks and kFarPoseFrames drawn frames (the tiny
+  // body kTinyPoseFrames) have gone by since its last pose, for their time, and not at all out of
+  // view. True when the pose is this call's.
   bool pose_at_drawn_rate(torvu::Graph& graph, f32 dt);
   // Records the state and switches the machine: off while Dead, one-shot clips restarted on entry.
   void apply_state_to_absm(torvu::Graph& graph, AnimationState new_state);

@@ -65,8 +65,9 @@ class DynamicSurfaceCache {
   // Appends the collection's next part to the surface of `key` with `fill`, a function that
   // writes the same bytes whenever it comes with the same `source` (the surface it copies, held
   // while the part is kept) and `signature` (what else it reads; none: always run). While every
-  // part so far matched the kept one in its place, a matching part is skipped; the first that
-  // does not drops the kept parts from its place on.
+  // part so far matched the kept one in its place, a matching part is skipped, and one of the
+  // same source with another signature (a mesh that moved) is written over its place when it
+  // comes out the same size; the first other one drops the kept parts from its place on.
   struct Source {
     SurfaceResource surface;
     u64 signature = 0;
@@ -95,8 +96,8 @@ class DynamicSurfaceCache {
     SurfaceResource surface;
     bool used = false;
     std::vector<Part> parts;
-    // Parts of this collection that matched the kept ones; once one did not, every later part
-    // is written.
+    // Parts of this collection that matched the kept ones, or were written over them; once one
+    // did not, every later part is written.
     usize matched = 0;
     bool rewriting = false;
   };
