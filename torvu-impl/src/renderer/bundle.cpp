@@ -313,7 +313,7 @@ void leave_out_hidden_clusters(RenderDataBundleStorage& storage, ClusterOcclusio
     std::erase_if(bundle.instances, [&](SurfaceInstanceData& instance) {
       for (const usize i : found->second) {
         if (candidates[i].node != instance.node_handle) continue;
-        std::optional<ElementRange> range = ClusterOcclusion::kept_range(candidates[i], seen[i]);
+        std::optional<ElementRange> range = occlusion.kept_range(candidates[i], seen[i]);
         if (!range) return true;
         instance.element_range = std::move(*range);
         return false;

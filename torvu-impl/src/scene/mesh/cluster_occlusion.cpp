@@ -53,16 +53,41 @@ void ClusterOcclusion::add_solid(glm::vec3 centre, f32 radius) {
   solids_.push_back({centre, radius});
 }
 
-std::optional<ElementRange> ClusterOcclusion::kept_range(const Candidate& candidate, const std::vector<bool>& kept) {
-  std::vector<TriangleRun> runs;
+std::optional<ElementRange> ClusterOcclusion::kept_range(const Candidate& candidate,
+                                                         const std::vector<bool>& kept) const {
+  struct Kept {
+    f32 nearest;
+    TriangleRun run;
+  };
+  std::vector<Kept> order;
   for (usize k = 0; k < candidate.clusters.size() && k < kept.size(); ++k) {
     if (!kept[k]) continue;
     const Cluster& c = candidate.clusters[k];
     const usize begin = std::min<usize>(c.first_triangle, candidate.triangle_count);
-    runs.push_back({begin, std::min<usize>(begin + c.triangle_count, candidate.triangle_count)});
+    order.push_back({usable_ ? nearest(c.centre, c.radius) : 0.0f,
+                     {begin, std::min<usize>(begin + c.triangle_count, candidate.triangle_count)}});
   }
-  const usize count = runs.size();
-  return cluster_draw_range(std::move(runs), count, candidate.cluster_count);
+  const usize count = order.size();
+  const auto in_triangle_order = [&] {
+    std::vector<TriangleRun> runs;
+    runs.reserve(order.size());
+    for (const Kept& k : order) runs.push_back(k.run);
+    return cluster_draw_range(std::move(runs), count, candidate.cluster_count);
+  };
+  if (!usable_ || count == candidate.cluster_count || count == 0) return in_triangle_order();
+  std::ranges::stable_sort(order, {}, &Kept::nearest);
+  std::vector<ElementRange::Specific> drawn;
+  for (const Kept& k : order) {
+    if (k.run.end <= k.run.begin) continue;
+    if (!drawn.empty() && drawn.back().offset + drawn.back().count == k.run.begin) {
+      drawn.back().count += k.run.end - k.run.begin;
+    } else {
+      drawn.push_back({k.run.begin, k.run.end - k.run.begin});
+    }
+  }
+  if (drawn.size() > kMaxOrderedClusterRuns) return in_triangle_order();
+  if (drawn.empty()) return std::nullopt;
+  return ElementRange::several(std::move(drawn));
 }
 
 ClusterOcclusion::ClusterOcclusion(const ObserverView& view)

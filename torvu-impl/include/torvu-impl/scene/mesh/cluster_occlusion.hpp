@@ -31,6 +31,7 @@ struct TriangleRun {
   usize end;
 };
 inline constexpr usize kMaxClusterRuns = 256;
+inline constexpr usize kMaxOrderedClusterRuns = 1024;
 std::optional<ElementRange> cluster_draw_range(std::vector<TriangleRun> kept, usize kept_clusters,
                                                usize cluster_count);
 
@@ -67,8 +68,10 @@ class ClusterOcclusion {
 
   // For each candidate in order, whether each of its clusters may be seen.
   std::vector<std::vector<bool>> seen();
-  // The triangles of a candidate's clusters that `kept` marks, as `cluster_draw_range` gives them.
-  static std::optional<ElementRange> kept_range(const Candidate& candidate, const std::vector<bool>& kept);
+  // The triangles of a candidate's clusters that `kept` marks: once `seen` placed the view, the
+  // nearest cluster's first, so that the depth test turns away what the nearer ones cover before
+  // it is shaded (up to `kMaxOrderedClusterRuns` runs); else as `cluster_draw_range` gives them.
+  std::optional<ElementRange> kept_range(const Candidate& candidate, const std::vector<bool>& kept) const;
 
  private:
   struct Ball {
