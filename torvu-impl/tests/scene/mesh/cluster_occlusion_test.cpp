@@ -213,6 +213,35 @@ TEST(ClusterOcclusion, ASmallCloudInAWideViewHidesAsMuchAsInATightOne) {
   for (const Case& c : cases) EXPECT_GE(hidden(c.view) * 10, tight * 9) << c.name;
 }
 
+// A cluster whose outline lies within a nearer solid ball's is hidden even where the box of its
+// ball's corners, turned or seen in perspective, would reach past the solid's outline.
+TEST(ClusterOcclusion, AClusterWithinASolidsOutlineIsHidden) {
+  struct Case {
+    std::string name;
+    ObserverView view;
+    ClusterOcclusion::Cluster solid;
+    ClusterOcclusion::Cluster behind;
+  };
+  const std::vector<Case> cases{
+      {"perspective", perspective_view({0, 0, 20}, glm::vec3(0.0f)), ball({0, 0, 5}, 4.0f, 4.0f),
+       ball({0, 0, -5}, 4.4f, 0.0f)},
+      {"orthographic along a diagonal", orthographic_view({10, 10, 10}, glm::vec3(0.0f)), ball({3, 3, 3}, 3.0f, 3.0f),
+       ball({-2, -2, -2}, 1.8f, 0.0f)},
+  };
+  for (const Case& c : cases) {
+    ClusterOcclusion occlusion(c.view);
+    occlusion.add_candidate({{}, nullptr, 2, 2, {c.solid, c.behind}});
+    const auto seen = occlusion.seen()[0];
+    EXPECT_TRUE(seen[0]) << c.name;
+    EXPECT_FALSE(seen[1]) << c.name;
+    EXPECT_FALSE(reachable(c.behind, {c.solid}, c.view,
+                           c.view.projection_matrix[3][3] == 0.0f ? std::optional<glm::vec3>(c.view.translation)
+                                                                  : std::nullopt,
+                           glm::normalize(-c.view.translation)))
+        << c.name;
+  }
+}
+
 TEST(ClusterOcclusion, KeptRangeDrawsTheKeptClustersRuns) {
   ClusterOcclusion::Candidate candidate{{}, nullptr, 4, 40, {}};
   for (u32 k = 0; k < 4; ++k) candidate.clusters.push_back({k * 10, 10, glm::vec3(0.0f), 1.0f, 0.0f});

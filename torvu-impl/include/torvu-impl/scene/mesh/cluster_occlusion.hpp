@@ -97,6 +97,9 @@ class ClusterOcclusion {
   void prepare();
   // The view's part of the box of the ball's projection, or none when it lies outside or behind.
   std::optional<Box> ndc_box(glm::vec3 centre, f32 radius) const;
+  // The box of the ball's outline itself where the projection allows it to be found exactly (an
+  // orthographic one, or a perspective one with the ball wholly in front of the eye); else none.
+  std::optional<Box> outline_box(glm::vec3 centre, f32 radius) const;
   f32 nearest(glm::vec3 centre, f32 radius) const;
   std::optional<Cells> footprint(glm::vec3 centre, f32 radius) const;
   Cells cells_of(const Box& box) const;
@@ -104,6 +107,8 @@ class ClusterOcclusion {
 
   bool usable_ = false;
   bool perspective_ = true;
+  glm::mat4 view_{1.0f};
+  glm::mat4 projection_{1.0f};
   glm::mat4 view_projection_{1.0f};
   glm::vec3 eye_{0.0f};
   glm::vec3 forward_{0.0f, 0.0f, -1.0f};
