@@ -811,9 +811,9 @@ std::expected<RenderPassStatistics, FrameworkError> RenderDataBundleStorage::dra
   std::vector<usize> first, blended;
   // Where the pass tests and writes depth, the picture does not depend on the order of the
   // draws; each run of such bundles is drawn nearest first (storage order is farthest first),
-  // so that hidden surfaces fail the depth test before they are shaded. Bundles at one depth keep
-  // the order they were collected in: a node's parts and its children as the scene holds them
-  // (a smoke's puffs before the core they wrap).
+  // so that hidden surfaces fail the depth test before they are shaded. Bundles at one depth are
+  // drawn last collected first: a body that wraps others at its own origin (a smoke's core) is
+  // placed in the scene before them.
   std::vector<bool> order_free;
   for (usize i = 0; i < bundles.size(); ++i) {
     if (!bundle_filter(bundles[i])) continue;
@@ -842,8 +842,7 @@ std::expected<RenderPassStatistics, FrameworkError> RenderDataBundleStorage::dra
   for (usize run = 0; run < first.size();) {
     usize end = run;
     while (end < first.size() && order_free[end]) ++end;
-    std::stable_sort(first.begin() + static_cast<std::ptrdiff_t>(run), first.begin() + static_cast<std::ptrdiff_t>(end),
-                     [&](usize a, usize b) { return bundles[a].sort_index > bundles[b].sort_index; });
+    std::reverse(first.begin() + static_cast<std::ptrdiff_t>(run), first.begin() + static_cast<std::ptrdiff_t>(end));
     run = end == run ? run + 1 : end;
   }
   first.insert(first.end(), blended.begin(), blended.end());

@@ -227,18 +227,18 @@ TEST_F(RendererTest, UntexturedPassesDrawThePlaceholdersPicture) {
   EXPECT_GT(int(centre[0]), int(centre[2]) + 40) << "the cube's colour is drawn";
 }
 
-// Opaque surfaces at one depth are drawn in the order the scene holds them, nearer ones before
-// farther ones: where two cubes coincide the first one's colour shows (the second fails the
-// depth test), and a cube in front hides one behind whatever their order.
-TEST_F(RendererTest, OpaqueSurfacesAtOneDepthDrawInTheScenesOrder) {
+// Opaque surfaces at one depth are drawn last collected first, nearer ones before farther ones:
+// where two cubes coincide the second one's colour shows (the first then fails the depth test),
+// and a cube in front hides one behind whatever their order.
+TEST_F(RendererTest, OpaqueSurfacesAtOneDepthDrawLastCollectedFirst) {
   struct Case {
     std::string name;
     glm::vec3 second_at;
     bool first_shows;
   };
   const std::vector<Case> cases{
-      {"coinciding", glm::vec3(0.0f), true},
-      {"the second in front", glm::vec3(0.0f, 0.0f, -0.3f), false},
+      {"coinciding", glm::vec3(0.0f), false},
+      {"the first in front", glm::vec3(0.0f, 0.0f, 0.3f), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
