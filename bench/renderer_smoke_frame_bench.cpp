@@ -12,7 +12,8 @@
 // the lights' shadow maps, so that no case shows a kept picture: each figure is a frame drawn in
 // full. The figure is the median frame with the GPU finished; the counters are those of
 // `measure_frames` ("share_", "draws_" and "tris_" of each pass), the shadow maps (cascades and
-// cube faces) drawn anew per frame and the triangles drawn into them per frame. With
+// cube faces) drawn anew per frame, the triangles drawn into them per frame and the fragments of
+// a frame that passed the depth test (the overdraw the draw order leaves). With
 // VARLEN_BENCH_PICTURES set to a folder, each case's last frame is written there as a PNG.
 #include <benchmark/benchmark.h>
 #include <stb/stb_image_write.h>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <fmt/format.h>
@@ -37,6 +39,7 @@
 #include "game/scene_util.hpp"
 #include "lit_yard.hpp"
 #include "renderer_bench_support.hpp"
+#include "torvu-graphics/query.hpp"
 #include "torvu-impl/physics/cast.hpp"
 #include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/graph.hpp"
@@ -188,6 +191,22 @@ void measure_yard(benchmark::State& state, LitYard& yard, const View& view, cons
     state.counters["point_shadow_tris_per_frame"] = point_triangles * per_frame;
     state.counters["picture_keys"] =
         static_cast<double>(bench->renderer->still_picture_keys_computed());
+    // The fragments that passed the depth test over a few more frames (every pass of the frame):
+    // what drawing hidden surfaces first costs, free of the machine's other work.
+    if (auto query = bench->server->create_query()) {
+      constexpr int kCountedFrames = 5;
+      double passed = 0.0;
+      for (int i = 0; i < kCountedFrames; ++i) {
+        (*query)->begin(torvu::QueryKind::SamplesPassed);
+        draw();
+        (*query)->end();
+        bench->server->finish();
+        if (const auto result = (*query)->try_get_result())
+          if (const auto* samples = std::get_if<torvu::QueryResult::SamplesPassed>(&result->value))
+            passed += static_cast<double>(samples->count);
+      }
+      state.counters["fragments_passed_per_frame"] = passed / kCountedFrames;
+    }
     write_picture_if_asked(*bench, picture, size);
   }
   client::remove_effect_node(scene.graph, marker.node);

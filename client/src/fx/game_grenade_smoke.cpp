@@ -97,6 +97,33 @@ SmokeVolume build_smoke_volume(torvu::Graph& graph, glm::vec3 center, game::u32 
   }
 
   SmokeVolume volume;
+  const torvu::Color core = unpack(core_color);
+  const EffectMaterial core_material = effect_material(core);
+  std::vector<torvu::StaticVertex> shell;
+  shell.reserve(kShellSide * kShellSide);
+  for (u32 i = 0; i < kShellSide; ++i)
+    for (u32 j = 0; j < kShellSide; ++j) {
+      const glm::vec3 u = sphere_point(i, j, 14, 14);
+      torvu::StaticVertex v{};
+      v.position = (radius - 0.01f) * u;
+      v.normal = -u;
+      v.tangent = tangent_of(u);
+      shell.push_back(v);
+    }
+  std::vector<torvu::TriangleDefinition> shell_triangles;
+  for (u32 i = 0; i < 14; ++i)
+    for (u32 j = 0; j < 14; ++j) {
+      const u32 a = kShellSide * i + j;
+      shell_triangles.push_back({{a, a + kShellSide, a + 1}});
+      shell_triangles.push_back({{a + 1, a + kShellSide, a + kShellSide + 1}});
+    }
+  std::vector<EffectPart> core_parts;
+  core_parts.push_back({torvu::make_sphere(14, 14, radius, glm::mat4(1.0f)), core_material});
+  core_parts.push_back({effect_surface_data(shell, std::move(shell_triangles)), core_material});
+  // The core goes into the scene before the rotors: at one depth the renderer draws what it
+  // collected last first, so the puffs come first and the core only shades what they leave open.
+  volume.nodes.push_back(build_effect_mesh(graph, "SmokeCore", std::move(core_parts), {center}));
+
   for (u32 g = 0; g < 3; ++g) {
     std::vector<torvu::StaticVertex> vertices;
     std::vector<torvu::TriangleDefinition> triangles;
@@ -138,30 +165,6 @@ SmokeVolume build_smoke_volume(torvu::Graph& graph, glm::vec3 center, game::u32 
     volume.rotors.push_back(rotor);
   }
 
-  const torvu::Color core = unpack(core_color);
-  const EffectMaterial core_material = effect_material(core);
-  std::vector<torvu::StaticVertex> shell;
-  shell.reserve(kShellSide * kShellSide);
-  for (u32 i = 0; i < kShellSide; ++i)
-    for (u32 j = 0; j < kShellSide; ++j) {
-      const glm::vec3 u = sphere_point(i, j, 14, 14);
-      torvu::StaticVertex v{};
-      v.position = (radius - 0.01f) * u;
-      v.normal = -u;
-      v.tangent = tangent_of(u);
-      shell.push_back(v);
-    }
-  std::vector<torvu::TriangleDefinition> shell_triangles;
-  for (u32 i = 0; i < 14; ++i)
-    for (u32 j = 0; j < 14; ++j) {
-      const u32 a = kShellSide * i + j;
-      shell_triangles.push_back({{a, a + kShellSide, a + 1}});
-      shell_triangles.push_back({{a + 1, a + kShellSide, a + kShellSide + 1}});
-    }
-  std::vector<EffectPart> core_parts;
-  core_parts.push_back({torvu::make_sphere(14, 14, radius, glm::mat4(1.0f)), core_material});
-  core_parts.push_back({effect_surface_data(shell, std::move(shell_triangles)), core_material});
-  volume.nodes.push_back(build_effect_mesh(graph, "SmokeCore", std::move(core_parts), {center}));
   volume.materials = {{puff_material, puff}, {core_material, core}};
   return volume;
 }

@@ -1,6 +1,7 @@
 // Fragment streaks, scorch patches, blast shells and the smoke volume.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/geometric.hpp>
@@ -193,6 +194,18 @@ TEST(SmokeVolume, PuffsSplitIntoThreeRotorsAroundAnInwardFacingCore) {
     }
     EXPECT_NEAR(glm::length(verts[7 * 15 + 3].position), 5.99f, 1e-5f);
   }
+}
+
+// The core stands in the scene before the rotors: drawn at one depth with them, it comes after
+// their puffs, which then hide most of it from the depth test before it is shaded.
+TEST(SmokeVolume, TheCoreStandsBeforeTheRotorsInTheScene) {
+  BoxWorld world;
+  const SmokeVolume v = build_smoke_volume(world.graph, {2.0f, 0.5f, -3.0f}, 0x00CDC8C8u, 0x009B9696u, 90, 6.0f);
+  ASSERT_EQ(v.nodes.size(), 1u);
+  const auto children = world.graph[world.graph.root()].children();
+  const auto at = [&](torvu::Handle<torvu::Node> node) { return std::ranges::find(children, node) - children.begin(); };
+  ASSERT_LT(at(v.nodes[0]), static_cast<std::ptrdiff_t>(children.size()));
+  for (const SmokeRotor& r : v.rotors) EXPECT_LT(at(v.nodes[0]), at(r.handle));
 }
 
 TEST(SmokeVolume, TheSameCentreGivesTheSameSmokeAndAnotherCentreAnother) {

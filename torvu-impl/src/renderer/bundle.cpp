@@ -313,7 +313,7 @@ void leave_out_hidden_clusters(RenderDataBundleStorage& storage, ClusterOcclusio
     std::erase_if(bundle.instances, [&](SurfaceInstanceData& instance) {
       for (const usize i : found->second) {
         if (candidates[i].node != instance.node_handle) continue;
-        std::optional<ElementRange> range = ClusterOcclusion::kept_range(candidates[i], seen[i]);
+        std::optional<ElementRange> range = occlusion.kept_range(candidates[i], seen[i]);
         if (!range) return true;
         instance.element_range = std::move(*range);
         return false;
@@ -819,7 +819,9 @@ std::expected<RenderPassStatistics, FrameworkError> RenderDataBundleStorage::dra
   std::vector<usize> first, blended;
   // Where the pass tests and writes depth, the picture does not depend on the order of the
   // draws; each run of such bundles is drawn nearest first (storage order is farthest first),
-  // so that hidden surfaces fail the depth test before they are shaded.
+  // so that hidden surfaces fail the depth test before they are shaded. Bundles at one depth are
+  // drawn last collected first: a body that wraps others at its own origin (a smoke's core) is
+  // placed in the scene before them.
   std::vector<bool> order_free;
   for (usize i = 0; i < bundles.size(); ++i) {
     if (!bundle_filter(bundles[i])) continue;

@@ -227,6 +227,41 @@ TEST_F(RendererTest, UntexturedPassesDrawThePlaceholdersPicture) {
   EXPECT_GT(int(centre[0]), int(centre[2]) + 40) << "the cube's colour is drawn";
 }
 
+// Opaque surfaces at one depth are drawn last collected first, nearer ones before farther ones:
+// where two cubes coincide the second one's colour shows (the first then fails the depth test),
+// and a cube in front hides one behind whatever their order.
+TEST_F(RendererTest, OpaqueSurfacesAtOneDepthDrawLastCollectedFirst) {
+  struct Case {
+    std::string name;
+    glm::vec3 second_at;
+    bool first_shows;
+  };
+  const std::vector<Case> cases{
+      {"coinciding", glm::vec3(0.0f), false},
+      {"the first in front", glm::vec3(0.0f, 0.0f, 0.3f), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renderer renderer = make_renderer();
+    ASSERT_TRUE(renderer.set_quality_settings(bare_quality()).has_value());
+    Material red = Material::standard();
+    red.set_property("diffuseColor", MaterialProperty(Color{230, 20, 20, 255}));
+    Material green = Material::standard();
+    green.set_property("diffuseColor", MaterialProperty(Color{20, 230, 20, 255}));
+    Scene scene = make_cube_scene(embedded(std::move(red)));
+    MeshBuilder(BaseBuilder().with_name("Second").with_local_transform(
+                    placed(c.second_at, glm::quat(glm::vec3(0.5f, 0.7f, 0.0f)))))
+        .with_surfaces({Surface(unit_cube_surface_data(), embedded(std::move(green)))})
+        .build(scene.graph);
+    scene.update(glm::vec2(kWidth, kHeight), 0.0f, {});
+    Pool<Scene> scenes;
+    scenes.spawn(std::move(scene));
+    ASSERT_TRUE(renderer.render_frame(scenes, 0.0f, false).has_value());
+    const auto centre = test::read_picture(*screen, 0, kWidth, kHeight).at(kWidth / 2, kHeight / 2);
+    EXPECT_EQ(centre[0] > centre[1], c.first_shows) << int(centre[0]) << " " << int(centre[1]);
+  }
+}
+
 class RecordingPass final : public SceneRenderPass {
  public:
   std::vector<std::string> calls;

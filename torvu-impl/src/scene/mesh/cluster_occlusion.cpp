@@ -53,20 +53,47 @@ void ClusterOcclusion::add_solid(glm::vec3 centre, f32 radius) {
   solids_.push_back({centre, radius});
 }
 
-std::optional<ElementRange> ClusterOcclusion::kept_range(const Candidate& candidate, const std::vector<bool>& kept) {
-  std::vector<TriangleRun> runs;
+std::optional<ElementRange> ClusterOcclusion::kept_range(const Candidate& candidate,
+                                                         const std::vector<bool>& kept) const {
+  struct Kept {
+    f32 nearest;
+    TriangleRun run;
+  };
+  std::vector<Kept> order;
   for (usize k = 0; k < candidate.clusters.size() && k < kept.size(); ++k) {
     if (!kept[k]) continue;
     const Cluster& c = candidate.clusters[k];
     const usize begin = std::min<usize>(c.first_triangle, candidate.triangle_count);
-    runs.push_back({begin, std::min<usize>(begin + c.triangle_count, candidate.triangle_count)});
+    order.push_back({usable_ ? nearest(c.centre, c.radius) : 0.0f,
+                     {begin, std::min<usize>(begin + c.triangle_count, candidate.triangle_count)}});
   }
-  const usize count = runs.size();
-  return cluster_draw_range(std::move(runs), count, candidate.cluster_count);
+  const usize count = order.size();
+  const auto in_triangle_order = [&] {
+    std::vector<TriangleRun> runs;
+    runs.reserve(order.size());
+    for (const Kept& k : order) runs.push_back(k.run);
+    return cluster_draw_range(std::move(runs), count, candidate.cluster_count);
+  };
+  if (!usable_ || count == candidate.cluster_count || count == 0) return in_triangle_order();
+  std::ranges::stable_sort(order, {}, &Kept::nearest);
+  std::vector<ElementRange::Specific> drawn;
+  for (const Kept& k : order) {
+    if (k.run.end <= k.run.begin) continue;
+    if (!drawn.empty() && drawn.back().offset + drawn.back().count == k.run.begin) {
+      drawn.back().count += k.run.end - k.run.begin;
+    } else {
+      drawn.push_back({k.run.begin, k.run.end - k.run.begin});
+    }
+  }
+  if (drawn.size() > kMaxOrderedClusterRuns) return in_triangle_order();
+  if (drawn.empty()) return std::nullopt;
+  return ElementRange::several(std::move(drawn));
 }
 
 ClusterOcclusion::ClusterOcclusion(const ObserverView& view)
     : perspective_(view.projection_matrix[3][3] == 0.0f),
+      view_(view.view_matrix),
+      projection_(view.projection_matrix),
       view_projection_(view.projection_matrix * view.view_matrix),
       eye_(view.translation) {}
 
@@ -121,19 +148,64 @@ ClusterOcclusion::Cells ClusterOcclusion::cells_of(const Box& box) const {
   return Cells{cell(box.lo.x, 0), cell(box.lo.y, 1), cell(box.hi.x, 0), cell(box.hi.y, 1)};
 }
 
+std::optional<ClusterOcclusion::Box> ClusterOcclusion::outline_box(glm::vec3 centre, f32 radius) const {
+  const glm::mat4& p = projection_;
+  if (!perspective_) {
+    // An affine projection: the outline is the ball's circle across the view, whose extent along
+    // each of the projection's rows is the row's length times the radius.
+    const glm::mat4& m = view_projection_;
+    if (m[0][3] != 0.0f || m[1][3] != 0.0f || m[2][3] != 0.0f || m[3][3] != 1.0f) return std::nullopt;
+    const glm::vec2 at(m * glm::vec4(centre, 1.0f));
+    const glm::vec2 half(radius * glm::length(glm::vec3(m[0][0], m[1][0], m[2][0])),
+                         radius * glm::length(glm::vec3(m[0][1], m[1][1], m[2][1])));
+    return Box{at - half, at + half};
+  }
+  // A perspective projection whose x and y depend only on their own view axis and the depth.
+  if (p[2][3] != -1.0f || p[0][3] != 0.0f || p[1][3] != 0.0f || p[1][0] != 0.0f || p[0][1] != 0.0f ||
+      p[3][0] != 0.0f || p[3][1] != 0.0f)
+    return std::nullopt;
+  // The radius is the same in the view's space only when the view does not scale.
+  for (int axis = 0; axis < 3; ++axis)
+    if (!(std::abs(glm::length(glm::vec3(view_[axis])) - 1.0f) < 1e-4f)) return std::nullopt;
+  // Seen from the eye, the ball's outline spans between the planes through the eye tangent to it;
+  // along x they are x = s z for the two roots of (c.x - s z)^2 = r^2 (1 + s^2), z the depth.
+  const glm::vec3 c(view_ * glm::vec4(centre, 1.0f));
+  const f32 depth = -c.z;
+  const f32 r2 = radius * radius;
+  const f32 ahead = depth * depth - r2;
+  if (!(depth > radius) || !(ahead > 0.0f)) return std::nullopt;
+  const auto span = [&](f32 across, f32 scale, f32 shift) {
+    const f32 root = radius * std::sqrt(across * across + ahead);
+    const f32 a = scale * (across * depth - root) / ahead - shift;
+    const f32 b = scale * (across * depth + root) / ahead - shift;
+    return glm::vec2(std::min(a, b), std::max(a, b));
+  };
+  const glm::vec2 x = span(c.x, p[0][0], p[2][0]);
+  const glm::vec2 y = span(c.y, p[1][1], p[2][1]);
+  return Box{{x[0], y[0]}, {x[1], y[1]}};
+}
+
 std::optional<ClusterOcclusion::Box> ClusterOcclusion::ndc_box(glm::vec3 centre, f32 radius) const {
-  // The box around the ball holds it, so the box of its projected corners holds the ball's.
   glm::vec2 lo(std::numeric_limits<f32>::max());
   glm::vec2 hi(std::numeric_limits<f32>::lowest());
-  for (int corner = 0; corner < 8; ++corner) {
-    const glm::vec3 p =
-        centre + glm::vec3(corner & 1 ? radius : -radius, corner & 2 ? radius : -radius, corner & 4 ? radius : -radius);
-    const glm::vec4 clip = view_projection_ * glm::vec4(p, 1.0f);
-    if (!(clip.w > 1e-6f)) return std::nullopt;
-    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
-    lo = glm::min(lo, ndc);
-    hi = glm::max(hi, ndc);
+  if (const std::optional<Box> outline = outline_box(centre, radius)) {
+    // What rounding may take from the outline is given back.
+    const glm::vec2 grow = 1e-5f * (glm::abs(outline->lo) + glm::abs(outline->hi)) + 1e-6f;
+    lo = outline->lo - grow;
+    hi = outline->hi + grow;
+  } else {
+    // The box around the ball holds it, so the box of its projected corners holds the ball's.
+    for (int corner = 0; corner < 8; ++corner) {
+      const glm::vec3 p = centre + glm::vec3(corner & 1 ? radius : -radius, corner & 2 ? radius : -radius,
+                                             corner & 4 ? radius : -radius);
+      const glm::vec4 clip = view_projection_ * glm::vec4(p, 1.0f);
+      if (!(clip.w > 1e-6f)) return std::nullopt;
+      const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+      lo = glm::min(lo, ndc);
+      hi = glm::max(hi, ndc);
+    }
   }
+  if (!std::isfinite(lo.x + lo.y + hi.x + hi.y)) return std::nullopt;
   if (!(hi.x >= -1.0f && hi.y >= -1.0f && lo.x <= 1.0f && lo.y <= 1.0f)) return std::nullopt;
   return Box{glm::clamp(lo, -1.0f, 1.0f), glm::clamp(hi, -1.0f, 1.0f)};
 }

@@ -213,14 +213,45 @@ TEST(ClusterOcclusion, ASmallCloudInAWideViewHidesAsMuchAsInATightOne) {
   for (const Case& c : cases) EXPECT_GE(hidden(c.view) * 10, tight * 9) << c.name;
 }
 
+// A cluster whose outline lies within a nearer solid ball's is hidden even where the box of its
+// ball's corners, turned or seen in perspective, would reach past the solid's outline.
+TEST(ClusterOcclusion, AClusterWithinASolidsOutlineIsHidden) {
+  struct Case {
+    std::string name;
+    ObserverView view;
+    ClusterOcclusion::Cluster solid;
+    ClusterOcclusion::Cluster behind;
+  };
+  const std::vector<Case> cases{
+      {"perspective", perspective_view({0, 0, 20}, glm::vec3(0.0f)), ball({0, 0, 5}, 4.0f, 4.0f),
+       ball({0, 0, -5}, 4.4f, 0.0f)},
+      {"orthographic along a diagonal", orthographic_view({10, 10, 10}, glm::vec3(0.0f)), ball({3, 3, 3}, 3.0f, 3.0f),
+       ball({-2, -2, -2}, 1.8f, 0.0f)},
+  };
+  for (const Case& c : cases) {
+    ClusterOcclusion occlusion(c.view);
+    occlusion.add_candidate({{}, nullptr, 2, 2, {c.solid, c.behind}});
+    const auto seen = occlusion.seen()[0];
+    EXPECT_TRUE(seen[0]) << c.name;
+    EXPECT_FALSE(seen[1]) << c.name;
+    EXPECT_FALSE(reachable(c.behind, {c.solid}, c.view,
+                           c.view.projection_matrix[3][3] == 0.0f ? std::optional<glm::vec3>(c.view.translation)
+                                                                  : std::nullopt,
+                           glm::normalize(-c.view.translation)))
+        << c.name;
+  }
+}
+
 TEST(ClusterOcclusion, KeptRangeDrawsTheKeptClustersRuns) {
   ClusterOcclusion::Candidate candidate{{}, nullptr, 4, 40, {}};
   for (u32 k = 0; k < 4; ++k) candidate.clusters.push_back({k * 10, 10, glm::vec3(0.0f), 1.0f, 0.0f});
-  const auto full = ClusterOcclusion::kept_range(candidate, {true, true, true, true});
+  // A view not yet placed by `seen` keeps the triangle order.
+  const ClusterOcclusion occlusion(perspective_view({0, 0, 20}, glm::vec3(0.0f)));
+  const auto full = occlusion.kept_range(candidate, {true, true, true, true});
   ASSERT_TRUE(full);
   EXPECT_TRUE(std::holds_alternative<ElementRange::Full>(full->value));
-  EXPECT_FALSE(ClusterOcclusion::kept_range(candidate, {false, false, false, false}));
-  const auto some = ClusterOcclusion::kept_range(candidate, {true, false, true, true});
+  EXPECT_FALSE(occlusion.kept_range(candidate, {false, false, false, false}));
+  const auto some = occlusion.kept_range(candidate, {true, false, true, true});
   ASSERT_TRUE(some);
   const auto* runs = std::get_if<ElementRange::Several>(&some->value);
   ASSERT_NE(runs, nullptr);
@@ -229,6 +260,53 @@ TEST(ClusterOcclusion, KeptRangeDrawsTheKeptClustersRuns) {
   EXPECT_EQ(runs->runs[0].count, 10u);
   EXPECT_EQ(runs->runs[1].offset, 20u);
   EXPECT_EQ(runs->runs[1].count, 20u);
+}
+
+// Once the view is placed, the kept clusters are drawn nearest first, whichever order their
+// triangles have, and a cluster that follows its predecessor in both orders shares its run; the
+// view's eye decides: seen from the other side the order turns round.
+TEST(ClusterOcclusion, KeptRangeDrawsTheNearestClustersFirst) {
+  struct Case {
+    std::string name;
+    ObserverView view;
+    std::vector<std::pair<usize, usize>> runs;  // offset, count
+  };
+  // Clusters 0..4 along z at 4, -2, 2, 0, -6; the hidden one (4, far behind the others) is
+  // left out by hand.
+  const std::vector<f32> along{4.0f, -2.0f, 2.0f, 0.0f, -6.0f};
+  const std::vector<Case> cases{
+      {"from +z", perspective_view({0, 0, 30}, glm::vec3(0.0f)), {{0, 10}, {20, 20}, {10, 10}}},
+      {"from -z", perspective_view({0, 0, -30}, glm::vec3(0.0f)), {{10, 10}, {30, 10}, {20, 10}, {0, 10}}},
+  };
+  for (const Case& c : cases) {
+    ClusterOcclusion occlusion(c.view);
+    ClusterOcclusion::Candidate candidate{{}, nullptr, along.size(), 10 * along.size(), {}};
+    for (usize k = 0; k < along.size(); ++k)
+      candidate.clusters.push_back({static_cast<u32>(10 * k), 10, glm::vec3(0.0f, 0.0f, along[k]), 0.5f, 0.0f});
+    occlusion.add_candidate(candidate);
+    (void)occlusion.seen();
+    const auto range = occlusion.kept_range(candidate, {true, true, true, true, false});
+    ASSERT_TRUE(range) << c.name;
+    const auto* several = std::get_if<ElementRange::Several>(&range->value);
+    ASSERT_NE(several, nullptr) << c.name;
+    std::vector<std::pair<usize, usize>> runs;
+    for (const ElementRange::Specific& run : several->runs) runs.emplace_back(run.offset, run.count);
+    EXPECT_EQ(runs, c.runs) << c.name;
+  }
+  // Runs next to each other in both orders are one.
+  ClusterOcclusion occlusion(perspective_view({0, 0, 30}, glm::vec3(0.0f)));
+  ClusterOcclusion::Candidate candidate{{}, nullptr, 3, 30, {}};
+  for (u32 k = 0; k < 3; ++k)
+    candidate.clusters.push_back({10 * k, 10, glm::vec3(0.0f, 0.0f, 4.0f - 3.0f * static_cast<f32>(k)), 0.5f, 0.0f});
+  occlusion.add_candidate(candidate);
+  (void)occlusion.seen();
+  const auto merged = occlusion.kept_range(candidate, {true, true, false});
+  ASSERT_TRUE(merged);
+  const auto* several = std::get_if<ElementRange::Several>(&merged->value);
+  ASSERT_NE(several, nullptr);
+  ASSERT_EQ(several->runs.size(), 1u);
+  EXPECT_EQ(several->runs[0].offset, 0u);
+  EXPECT_EQ(several->runs[0].count, 20u);
 }
 
 }  // namespace

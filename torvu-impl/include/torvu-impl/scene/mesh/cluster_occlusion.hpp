@@ -31,6 +31,7 @@ struct TriangleRun {
   usize end;
 };
 inline constexpr usize kMaxClusterRuns = 256;
+inline constexpr usize kMaxOrderedClusterRuns = 1024;
 std::optional<ElementRange> cluster_draw_range(std::vector<TriangleRun> kept, usize kept_clusters,
                                                usize cluster_count);
 
@@ -67,8 +68,10 @@ class ClusterOcclusion {
 
   // For each candidate in order, whether each of its clusters may be seen.
   std::vector<std::vector<bool>> seen();
-  // The triangles of a candidate's clusters that `kept` marks, as `cluster_draw_range` gives them.
-  static std::optional<ElementRange> kept_range(const Candidate& candidate, const std::vector<bool>& kept);
+  // The triangles of a candidate's clusters that `kept` marks: once `seen` placed the view, the
+  // nearest cluster's first, so that the depth test turns away what the nearer ones cover before
+  // it is shaded (up to `kMaxOrderedClusterRuns` runs); else as `cluster_draw_range` gives them.
+  std::optional<ElementRange> kept_range(const Candidate& candidate, const std::vector<bool>& kept) const;
 
  private:
   struct Ball {
@@ -94,6 +97,9 @@ class ClusterOcclusion {
   void prepare();
   // The view's part of the box of the ball's projection, or none when it lies outside or behind.
   std::optional<Box> ndc_box(glm::vec3 centre, f32 radius) const;
+  // The box of the ball's outline itself where the projection allows it to be found exactly (an
+  // orthographic one, or a perspective one with the ball wholly in front of the eye); else none.
+  std::optional<Box> outline_box(glm::vec3 centre, f32 radius) const;
   f32 nearest(glm::vec3 centre, f32 radius) const;
   std::optional<Cells> footprint(glm::vec3 centre, f32 radius) const;
   Cells cells_of(const Box& box) const;
@@ -101,6 +107,8 @@ class ClusterOcclusion {
 
   bool usable_ = false;
   bool perspective_ = true;
+  glm::mat4 view_{1.0f};
+  glm::mat4 projection_{1.0f};
   glm::mat4 view_projection_{1.0f};
   glm::vec3 eye_{0.0f};
   glm::vec3 forward_{0.0f, 0.0f, -1.0f};
