@@ -99,7 +99,7 @@ std::expected<AmbientSoundSystem, game::MapError> load_ambient_sound_system(
     torvu::Graph& graph, const torvu::ResourceManager& resources, const std::filesystem::path& ambience_dir) {
   using namespace ambient_sounds_cpp;
   const auto fail = [](std::string text) { return std::unexpected(game::MapError{std::move(text)}); };
-  // 1: the markers in pool order, each with its box as it stands now.
+  // The markers in pool order, each with its box as it stands now.
   graph.update_hierarchical_data_for_descendants(graph.root());
   std::vector<FoundMarker> markers;
   for (const auto& [handle, node] : graph.pool().iter_with_handles()) {
@@ -114,7 +114,7 @@ std::expected<AmbientSoundSystem, game::MapError> load_ambient_sound_system(
   if (markers.size() > kMaxAmbientMarkers)
     return fail(fmt::format("FATAL: {} ambient markers in map; at most {} are allowed", markers.size(),
                             kMaxAmbientMarkers));
-  // 2-5: every marker checked before anything is built, so that a fault leaves the scene alone.
+  // Every marker checked before anything is built, so that a fault leaves the scene alone.
   game::usize defaults = 0;
   for (FoundMarker& m : markers) {
     auto parsed = parse_ambient_marker_name(m.name);
@@ -143,7 +143,7 @@ std::expected<AmbientSoundSystem, game::MapError> load_ambient_sound_system(
           "recording or drop the marker",
           m.parsed.stem, peak));
   }
-  // 6-8: the loops, then the markers go.
+  // The loops, then the markers go.
   AmbientSoundSystem system;
   for (const FoundMarker& m : markers) {
     const std::string path = fmt::format("{}/{}.ogg", kAmbienceDirectory, m.parsed.stem);
