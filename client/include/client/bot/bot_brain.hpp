@@ -442,6 +442,9 @@ struct BotBrain {
   void execute_wander_or_chase(const BotContext& ctx, PlayerInput& input);
   void execute_engage(const BotContext& ctx, std::optional<f32> target_distance, f32 tolerance,
                       PlayerInput& input);
+  // The strafe of an engagement: standing (now and then crouched, breaking the angle when the
+  // target aims straight at it), moving to a side, then a short counter-strafe back.
+  void step_strafe(const BotContext& ctx, PlayerInput& input);
   void execute_retreat(const BotContext& ctx, PlayerInput& input);
   void execute_flee(const BotContext& ctx, PlayerInput& input);
   void execute_hold_angle(const BotContext& ctx, std::optional<f32> target_distance, f32 tolerance,

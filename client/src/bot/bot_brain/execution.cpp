@@ -65,6 +65,29 @@ ProbeAngle probe_angle(f32 yaw, usize k) {
   return {std::cos(theta), std::sin(theta), std::sin(yaw - theta), std::cos(yaw - theta)};
 }
 
+// The distances a strafing bot keeps to its target with a gun kind: it closes in past the
+// farthest, backs off within the nearest.
+struct EngageRange {
+  f32 nearest;
+  f32 farthest;
+};
+
+EngageRange engage_range(u8 gun_type) {
+  switch (gun_type) {
+    case 1:
+    case 2:
+      return {3.2f, 21.5f};
+    case 3:
+      return {2.2f, 15.5f};
+    case 4:
+      return {1.2f, 9.5f};
+    case 6:
+      return {17.2f, 61.5f};
+    default:
+      return {5.2f, 31.5f};
+  }
+}
+
 }  // namespace execution_detail
 
 using namespace execution_detail;
@@ -443,6 +466,30 @@ void BotBrain::execute_wander_or_chase(const BotContext& ctx, PlayerInput& input
 void BotBrain::execute_engage(const BotContext& ctx, std::optional<f32> target_distance, f32 tolerance,
                               PlayerInput& input) {
   weapon_check(ctx, input);
+  step_strafe(ctx, input);
+  const bool standing_now = std::holds_alternative<strafe_phase::Standing>(strafe_phase);
+  const std::optional<Vec3> aim = get_target_pos(ctx.remote_players);
+  const f32 dist = aim ? distance(ctx.position, *aim) : std::numeric_limits<f32>::max();
+  if (!standing_now) {
+    const EngageRange range = engage_range(ctx.gun_type);
+    if (!target_in_sight(ctx) || dist > range.farthest) {
+      input.forward = true;
+    } else if (dist < std::max(range.nearest, 0.0f)) {
+      input.backward = true;
+    }
+  }
+
+  reaction_timer -= kTickSeconds;
+  if (fire_gate(ctx, target_distance, tolerance) && (standing_now || dist < 5.0f)) {
+    fire_when_ready(input);
+  } else if (!target_in_sight(ctx) || reaction_timer > 0.0f) {
+    fire_pattern = FirePattern{};
+  }
+  input.mouse_delta = compute_aim_delta(ctx);
+  plan_movement(ctx, input);
+}
+
+void BotBrain::step_strafe(const BotContext& ctx, PlayerInput& input) {
   const u64 t = tick;
   const auto press_side = [&input](bool right) { (right ? input.right : input.left) = true; };
   const auto start_moving = [&](u64 length_key, bool go_right) {
@@ -494,49 +541,6 @@ void BotBrain::execute_engage(const BotContext& ctx, std::optional<f32> target_d
       press_side(moving->go_right);
     }
   }
-
-  const bool standing_now = std::holds_alternative<strafe_phase::Standing>(strafe_phase);
-  const std::optional<Vec3> aim = get_target_pos(ctx.remote_players);
-  const f32 dist = aim ? distance(ctx.position, *aim) : std::numeric_limits<f32>::max();
-  if (!standing_now) {
-    f32 lo = 5.2f;
-    f32 hi = 31.5f;
-    switch (ctx.gun_type) {
-      case 1:
-      case 2:
-        lo = 3.2f;
-        hi = 21.5f;
-        break;
-      case 3:
-        lo = 2.2f;
-        hi = 15.5f;
-        break;
-      case 4:
-        lo = 1.2f;
-        hi = 9.5f;
-        break;
-      case 6:
-        lo = 17.2f;
-        hi = 61.5f;
-        break;
-      default:
-        break;
-    }
-    if (!target_in_sight(ctx) || dist > hi) {
-      input.forward = true;
-    } else if (dist < std::max(lo, 0.0f)) {
-      input.backward = true;
-    }
-  }
-
-  reaction_timer -= kTickSeconds;
-  if (fire_gate(ctx, target_distance, tolerance) && (standing_now || dist < 5.0f)) {
-    fire_when_ready(input);
-  } else if (!target_in_sight(ctx) || reaction_timer > 0.0f) {
-    fire_pattern = FirePattern{};
-  }
-  input.mouse_delta = compute_aim_delta(ctx);
-  plan_movement(ctx, input);
 }
 
 void BotBrain::execute_retreat(const BotContext& ctx, PlayerInput& input) {
