@@ -395,9 +395,10 @@ void run_frames(benchmark::State& state, bench_support::HostileCrowd crowd) {
   std::ranges::sort(timed, {}, &torvu::FramePassTimes::total);
   const torvu::FramePassTimes& middle = timed[timed.size() / 2];
   static constexpr std::pair<torvu::FramePass, std::string_view> kPasses[] = {
-      {torvu::FramePass::GBuffer, "gbuffer"},   {torvu::FramePass::DirectionalShadow, "sun_shadow"},
-      {torvu::FramePass::Lighting, "lighting"}, {torvu::FramePass::Forward, "forward"},
-      {torvu::FramePass::PostProcess, "post"},  {torvu::FramePass::Interface, "ui"},
+      {torvu::FramePass::GBuffer, "gbuffer"},         {torvu::FramePass::DirectionalShadow, "sun_shadow"},
+      {torvu::FramePass::SpotShadow, "spot_shadow"},  {torvu::FramePass::PointShadow, "point_shadow"},
+      {torvu::FramePass::Lighting, "lighting"},       {torvu::FramePass::Forward, "forward"},
+      {torvu::FramePass::PostProcess, "post"},        {torvu::FramePass::Interface, "ui"},
   };
   for (const auto& [pass, name] : kPasses) {
     state.counters[std::string(name) + "_ms"] = middle[pass] * 1e3;

@@ -6,6 +6,7 @@
 
 #include "game/grenade.hpp"
 #include "game/log.hpp"
+#include "game/protocol/records.hpp"
 #include "game/weapon/defs.hpp"
 #include "server/spawn_selection.hpp"
 #include "server_core.hpp"
@@ -106,7 +107,12 @@ void ServerCore::rejoin_all_clients() {
     auto* np = game_state.get_player_mut(id);
     const Team team = np != nullptr ? np->team : Team::Spectator;
     const game::SpawnPoint spawn = pick_spawn(team);
-    if (np != nullptr) np->position = spawn.position;
+    // The record faces the spawn's way too: until his first frame on the new map it is what the
+    // baseline says of him, and a client that died on the old map takes its look from it.
+    if (np != nullptr) {
+      np->position = spawn.position;
+      np->rotation = proto::view_rotation(spawn.yaw, 0.0f);
+    }
     if (auto sp = players.find(id); sp != players.end()) {
       sp->second.state.position = game::WorldPos(spawn.position);
       sp->second.state.yaw = spawn.yaw;

@@ -19,6 +19,7 @@
 #include "torvu-impl/engine/plugin_context.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
 #include "torvu-impl/scene/scene.hpp"
+#include "torvu-impl/scene/sky_box.hpp"
 #include "torvu-impl/sound/scene_sound.hpp"
 #include "torvu-resource/manager.hpp"
 #include "torvu-sound/context.hpp"
@@ -30,9 +31,14 @@ namespace game_plugin_init_cpp {
 
 constexpr std::string_view kTarget = "client::game_plugin_init";
 constexpr f32 kDegreesPerRadian = 57.29578f;
+constexpr u32 kSkyFaceEdge = 64;
 
 torvu::Scene make_client_scene() {
   torvu::Scene scene = torvu::Scene::make_new();
+  // The engine's scenes start without a sky; a map without a dome of its own shows this one. The
+  // smooth gradient looks the same at 64 texels a face as at the built-in 512, and the first
+  // frame filters its light in a fraction of the time (0.7 s more on a software GL at 512).
+  scene.set_sky_box(torvu::make_gradient_skybox(kSkyFaceEdge));
   torvu::IntegrationParameters& parameters = scene.graph.physics.integration_parameters.get_mut();
   parameters.num_solver_iterations = 16;
   parameters.num_internal_stabilization_iterations = 8;

@@ -14,10 +14,12 @@
 #include "game/protocol/client_message.hpp"
 #include "game/protocol/network_socket.hpp"
 #include "game_fixture.hpp"
+#include "map/game/map_frame_support.hpp"
 #include "server/clock.hpp"
 #include "server/game_server.hpp"
 #include "server/server_config.hpp"
 #include "torvu-core/panic.hpp"
+#include "torvu-graphics-gl-test/egl_context.hpp"
 #include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/scene.hpp"
 #include "torvu-sound/bus.hpp"
@@ -139,6 +141,26 @@ TEST(PluginInit, TheListenerFollowsTheCamera) {
   // A sound straight ahead is heard in front: the basis turns the camera's look axis into +z.
   const glm::vec3 ahead = state->listener.basis * glm::vec3(1.0f, 0.0f, 0.0f);
   EXPECT_NEAR(ahead.z, 1.0f, 1e-5f);
+}
+
+class PluginInitFrame : public torvu::test::GlTest {};
+
+// A map without a dome of its own (a generated one) shows the scene's sky: above the horizon the
+// frame is the sky's blue, not the black of the empty frame.
+TEST_F(PluginInitFrame, TheSceneDrawsASkyAboveTheHorizon) {
+  InitRun r;
+  r.init();
+  constexpr u32 kWidth = 160, kHeight = 90;
+  r.scene().update(glm::vec2(kWidth, kHeight), 1.0f / 192.0f, {});
+  std::string error;
+  const std::vector<u8> rgba = map_test::render_scenes(server, r.e.engine.scenes.pool, kWidth, kHeight, error);
+  ASSERT_EQ(rgba.size(), usize{kWidth} * kHeight * 4) << error;
+  (void)map_test::write_png(rgba, kWidth, kHeight, "start_sky");
+  // The top rows: every pixel blue, brighter than its red.
+  usize sky = 0;
+  for (usize i = 0; i < usize{kWidth} * 10 * 4; i += 4) sky += rgba[i + 2] > 120 && rgba[i + 2] > rgba[i] + 30;
+  EXPECT_EQ(sky, usize{kWidth} * 10) << "top-left pixel " << int(rgba[0]) << "," << int(rgba[1]) << ","
+                                     << int(rgba[2]);
 }
 
 TEST(PluginInit, AnOutputThatCannotStartIsAWarningAndInitGoesOn) {

@@ -276,7 +276,7 @@ void CharacterInstance::draw_body(torvu::Graph& graph, const CharacterAssets& as
       }
     }
     mesh->base.set_visibility(far_drawn);
-    mesh->base.set_cast_shadows(drawing == BodyDrawing::WholeWithFarShadow);
+    mesh->base.set_cast_shadows(drawing == BodyDrawing::WholeWithFarShadow || drawing == BodyDrawing::FarWithShadow);
     (void)mesh->set_batching_mode(drawn_far(drawing) ? torvu::BatchingMode::Dynamic : torvu::BatchingMode::None);
     // Its own material is kept aside while it casts the shadow.
     if (drawing == BodyDrawing::WholeWithFarShadow) {

@@ -160,6 +160,7 @@ void Camera::calculate_matrices(glm::vec2 size) {
   view[3][2] = glm::dot(f, p);
   view_matrix_ = view;
   projection_matrix_ = projection.get().matrix(size);
+  matrices_frame_size_ = size;
 }
 
 Rect<f32> Camera::set_viewport(Rect<f32> v) {

@@ -231,6 +231,9 @@ void handle_map_vote_start(MatchNotices& notices, PeerRoster& roster, ScenarioHa
   notices.map_vote_timer = static_cast<f32>(m.seconds);
   roster.my_map_vote.clear();
   notices.map_vote_active = true;
+  // The vote ends the match: the last round's card, which waits under it, is not shown again
+  // when the vote closes and the old map stands a moment longer.
+  notices.round_summary_visible = false;
 
   const ScenarioLink runner(harness);
   const std::optional<game::u64> seed = runner.bot_ballot_seed();

@@ -410,7 +410,10 @@ ViewCone view_cone_of(const torvu::Graph& graph, torvu::Handle<torvu::Node> came
   const f32 half = corner + kViewConeMargin;
   const glm::vec3 forward = -glm::vec3(view[0][2], view[1][2], view[2][2]);
   if (!(half < std::numbers::pi_v<f32>) || !(glm::length(forward) > 0.5f)) return {};
-  return {lens->base.global_position(), glm::normalize(forward), std::cos(half)};
+  const f32 lines = lens->matrices_frame_size().y * lens->viewport.get().h();
+  const f32 scale = lines * projection[1][1] / (kReachLines * kReachProjectionScale);
+  return {lens->base.global_position(), glm::normalize(forward), std::cos(half),
+          scale > 0.0f ? std::min(scale, 1.0f) : 1.0f};
 }
 
 void update_mover_detail(game::CharacterManager* characters, const GrenadeState& grenades, const GroundWeapons& ground,
@@ -419,33 +422,40 @@ void update_mover_detail(game::CharacterManager* characters, const GrenadeState&
   constexpr f32 kEverywhere = std::numeric_limits<f32>::infinity();
   // Each list on its own: a crowd of grenades leaves the characters as they are.
   const auto reach = [](usize count, f32 crowded) { return count > kCrowdedMovers ? crowded : kEverywhere; };
+  // As far as small items are drawn, and the far body rather than the tiny one.
+  const f32 small_reach = std::max(kMoverShadowReach, kSmallItemReach * view.lines_scale);
   // A weapon on the ground casts no shadow at any distance.
   if (characters != nullptr) {
     const bool crowded = characters->characters().size() > kCrowdedMovers;
     // The firearms and knives far characters hold batch as a crowd's ground weapons do (a held
     // grenade or bomb is a box of its own).
     CrowdBatches held_batches;
+    const f32 whole_reach = kMoverShadowReach * view.lines_scale;
     for (auto& [id, character] : characters->characters_mut()) {
       const glm::vec3 at = node_position(graph, character.root, eye);
       const bool near = within(eye, at, kMoverShadowReach);
       // Its middle, a metre above its feet, inside the view's margin.
       character.in_view = !crowded || view.holds(at + glm::vec3(0.0f, 0.9f, 0.0f));
       // What a character holds is drawn as far as a weapon on the ground is.
-      const bool held_shown = !crowded || within(eye, at, kSmallItemReach);
+      const bool held_shown = !crowded || within(eye, at, small_reach);
       show(graph, character.weapon, held_shown);
       show(graph, character.weapon_l, held_shown);
-      character.draw_body(graph, characters->assets(),
-                          !crowded     ? game::BodyDrawing::Whole
-                          : near       ? game::BodyDrawing::WholeWithFarShadow
-                          : held_shown ? game::BodyDrawing::Far
-                                       : game::BodyDrawing::Tiny);
+      const game::BodyDrawing drawing = [&] {
+        using enum game::BodyDrawing;
+        if (!crowded) return Whole;
+        // Out of view a far body is left unposed, while a near one's shadow may be seen.
+        if (within(eye, at, whole_reach) || (near && !character.in_view)) return WholeWithFarShadow;
+        if (near) return FarWithShadow;
+        return held_shown ? Far : Tiny;
+      }();
+      character.draw_body(graph, characters->assets(), drawing);
       if (const std::optional<WeaponType> held = character.current_weapon_type;
           held && !game::is_grenade(*held) && *held != WeaponType::Bomb)
         held_batches.place(graph, character.weapon, *held, crowded && !near);
     }
   }
   const f32 grenade_shadows = reach(grenades.grenades.size(), kMoverShadowReach);
-  const f32 grenades_shown = reach(grenades.grenades.size(), kSmallItemReach);
+  const f32 grenades_shown = reach(grenades.grenades.size(), small_reach);
   CrowdBatches grenade_batches;
   for (const Grenade& g : grenades.grenades) {
     const bool near = within(eye, g.physics.position, grenade_shadows);
@@ -456,7 +466,7 @@ void update_mover_detail(game::CharacterManager* characters, const GrenadeState&
   }
   // A grenade lying on the ground casts as one in flight does; a firearm never does.
   const f32 ground_shadows = reach(ground.ground_guns.size(), kMoverShadowReach);
-  const f32 guns_shown = reach(ground.ground_guns.size(), kSmallItemReach);
+  const f32 guns_shown = reach(ground.ground_guns.size(), small_reach);
   CrowdBatches gun_batches;
   for (const GroundGun& gun : ground.ground_guns) {
     show(graph, gun.handle, within(eye, gun.position, guns_shown));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "client/config/local_stats.hpp"
+#include "game/protocol/server_message.hpp"
 #include "hud/game/hud_support.hpp"
 
 namespace varlen::client {
@@ -254,6 +255,27 @@ TEST(HudRoundSummary, HiddenUnderTheScoreboardAndSizedByItsText) {
   t.game.controls.buy_menu_open = true;
   t.step();
   EXPECT_FALSE(t.at(t.game.hud.round_summary_panel).visible);
+}
+
+// The match's last round card waits under the map vote; when the vote closes the match is over,
+// and the card must not stand over the old map again until the new one comes.
+TEST(HudRoundSummary, TheLastRoundsCardDoesNotComeBackWhenTheMapVoteCloses) {
+  HudRig t;
+  t.game.notices.round_summary_visible = true;
+  t.game.notices.round_summary_message = "YOU LOSE\nTeam eliminated";
+  t.step();
+  t.step();
+  ASSERT_TRUE(t.at(t.game.hud.round_summary_panel).visible);
+  t.game.dispatch_server_message(proto::ServerMessage::MapVoteStart{{"yard", "blocks"}, 20});
+  t.step();
+  EXPECT_FALSE(t.at(t.game.hud.round_summary_panel).visible);
+  EXPECT_TRUE(t.at(t.game.hud.map_vote_panel).visible);
+  t.game.dispatch_server_message(proto::ServerMessage::MapVoteResult{"blocks"});
+  for (int i = 0; i < 3; ++i) {
+    t.step();
+    EXPECT_FALSE(t.at(t.game.hud.map_vote_panel).visible);
+    EXPECT_FALSE(t.at(t.game.hud.round_summary_panel).visible) << "frame " << i << " after the result";
+  }
 }
 
 TEST(HudTeammateColor, TheViewedPlayersColourName) {

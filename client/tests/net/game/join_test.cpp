@@ -356,6 +356,26 @@ TEST(JoinOnLoopback, AMapChangeLoadsTheNewMapAndForgetsWhatTheOldMatchTold) {
   EXPECT_EQ(l.c.count("Recovered missed"), 0u) << "the baseline is the whole state: no message was lost";
 }
 
+// He died on the old map looking one way; the new map's baseline brings him to life on its spawn,
+// facing the way that spawn faces (as the acceptance said), not the way he last looked.
+TEST(JoinOnLoopback, AfterAMapChangeHeFacesTheWayTheNewSpawnFaces) {
+  Loopback l;
+  Game& g = l.c.game;
+  ASSERT_NO_FATAL_FAILURE(l.join_and_play());
+  ASSERT_TRUE(g.connection.my_player_id);
+  const PlayerId me = *g.connection.my_player_id;
+  // The record as his last frames on the old map left it.
+  l.h.core().game_state.get_player_mut(me)->rotation = proto::view_rotation(0.3f, 0.2f);
+  g.player.state.is_alive = false;
+
+  ASSERT_NO_FATAL_FAILURE(l.server_loads(kNetcode));
+  const f32 spawn_yaw = l.h.core().players.at(me).state.yaw;
+  ASSERT_GT(std::abs(spawn_yaw - 0.3f), 0.1f) << "the new spawn faces another way";
+  ASSERT_NO_FATAL_FAILURE(l.to_playing());
+  EXPECT_TRUE(g.player.state.is_alive);
+  EXPECT_NEAR(g.player.state.yaw, spawn_yaw, 1e-4f);
+}
+
 // A slow update let the client repeat its Connect while the first answer was on its way: the
 // server answers both, and both answers arrive in one pass.
 TEST(JoinOnLoopback, AConnectRepeatedBeforeItsAnswerArrivedIsAcceptedOnce) {

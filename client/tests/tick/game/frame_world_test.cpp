@@ -519,6 +519,21 @@ TEST(MoverDetail, ShadowsNearTheEyeAndSmallItemsDrawnWithinTheirReach) {
       EXPECT_EQ(t.graph()[grenade].base().visibility(), i < 2);
     }
   }
+  // A view of fewer lines draws them as far as they are as large on the screen, never nearer than
+  // the shadows reach: a third of the lines, the shadows' reach; two thirds, two thirds of it.
+  for (const auto& [scale, middle_shown] : {std::pair{1.0f / 3.0f, false}, std::pair{2.0f / 3.0f, true}}) {
+    SCOPED_TRACE(scale);
+    ViewCone view;
+    view.lines_scale = scale;
+    update_mover_detail(g.character_manager.get(), g.grenade, g.ground, eye, t.graph(), view);
+    for (usize i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      const bool shown = i == 0 || (i == 1 && middle_shown);
+      EXPECT_EQ(t.graph()[g.ground.ground_guns[i].handle].base().visibility(), shown);
+      EXPECT_EQ(t.graph()[g.grenade.grenades[i].handle].base().visibility(), shown);
+      EXPECT_TRUE(all(meshes_cast(g.grenade.grenades[i].handle), i == 0)) << "the shadows' reach stays";
+    }
+  }
   update_mover_detail(g.character_manager.get(), g.grenade, g.ground, {0.0f, 1.7f, -far}, t.graph());
   EXPECT_TRUE(all(meshes_cast(g.grenade.grenades[2].handle), true)) << "near again";
   EXPECT_TRUE(t.graph()[g.grenade.grenades[2].handle].base().visibility());
@@ -733,6 +748,70 @@ TEST(MoverDetail, TheCrowdOutsideTheCamerasViewAndItsMarginIsOutOfView) {
   characters.remove_stale_players(t.graph(), std::vector<game::PlayerId>{game::PlayerId(5), game::PlayerId(6)});
   update_mover_detail(g.character_manager.get(), g.grenade, g.ground, eye, t.graph(), view);
   for (const auto& [id, c] : characters.characters()) EXPECT_TRUE(c.in_view) << id.value;
+}
+
+// A crowd's bodies change drawing where they cover as many lines as they do at the reaches in a
+// 1080-line view of the default field: nearer in a view of fewer lines, never farther in one of
+// more; a far body within the shadows' reach casts the shadow the whole body casts there.
+TEST(MoverDetail, ACrowdsBodiesChangeDrawingByTheLinesTheyCover) {
+  TickGame t(false);
+  torvu::Scene& scene = t.make_scene();
+  t.enter_data();
+  Game& g = t.game;
+  game::CharacterManager& characters = give_character_manager(g, t.e.engine.resource_manager);
+  ASSERT_TRUE(characters.assets().far_body);
+  ASSERT_TRUE(characters.assets().tiny_body);
+  // Looking along +X from above the ground, 90 degrees across a 16:9 frame.
+  const glm::vec3 eye{0.0f, 1.7f, 0.0f};
+  t.graph()[g.camera].base_mut().local_transform_mut().set_position(eye);
+  t.graph()[g.camera].base_mut().local_transform_mut().set_rotation(
+      glm::angleAxis(std::numbers::pi_v<f32> / 2.0f, glm::vec3(0.0f, 1.0f, 0.0f)));
+  auto* lens = t.graph().try_get_as_mut<torvu::Camera>(g.camera);
+  ASSERT_NE(lens, nullptr);
+  auto* perspective = std::get_if<torvu::projection_case::Perspective>(&lens->projection.get_mut().value);
+  ASSERT_NE(perspective, nullptr);
+  perspective->value.fov = 2.0f * std::atan(9.0f / 16.0f);
+  const f32 distances[] = {3.0f, 5.0f, 8.0f, 11.0f, 12.0f, 15.0f, 18.0f, 22.0f, 25.0f, 30.0f, 36.0f, 45.0f};
+  for (u32 id = 1; id <= kCrowdedMovers + 1; ++id) {
+    game::CharacterUpdate u;
+    u.player_id = game::PlayerId(id);
+    // Each a little aside of the last, so that none stands in another.
+    u.position = {distances[(id - 1) % std::size(distances)], 0.0f, 0.3f * static_cast<f32>(id)};
+    u.weapon = static_cast<u8>(WeaponType::Rifle);
+    u.is_red_team = true;
+    u.dt = kDt;
+    characters.update_player(scene, u);
+  }
+  struct Case {
+    glm::vec2 frame;
+    f32 scale;  // the lines a body covers against a 1080-line view's
+  };
+  for (const Case& c : {Case{{1920, 1080}, 1.0f}, Case{{1280, 720}, 2.0f / 3.0f}, Case{{640, 360}, 1.0f / 3.0f},
+                        Case{{3840, 2160}, 1.0f}, Case{{1920, 1080}, 1.0f}}) {
+    SCOPED_TRACE(c.frame.y);
+    t.graph().update(c.frame, 0.0f, {});
+    const ViewCone view = view_cone_of(t.graph(), g.camera);
+    EXPECT_NEAR(view.lines_scale, c.scale, 1e-3f);
+    update_mover_detail(g.character_manager.get(), g.grenade, g.ground, eye, t.graph(), view);
+    for (const auto& [id, body] : characters.characters()) {
+      const f32 d = glm::distance(eye, t.graph()[body.root].base().global_position());
+      SCOPED_TRACE(d);
+      const bool small_shown = d < std::max(kMoverShadowReach, kSmallItemReach * c.scale);
+      const game::BodyDrawing expected = d < kMoverShadowReach * c.scale ? game::BodyDrawing::WholeWithFarShadow
+                                         : d < kMoverShadowReach       ? game::BodyDrawing::FarWithShadow
+                                         : small_shown                 ? game::BodyDrawing::Far
+                                                                       : game::BodyDrawing::Tiny;
+      EXPECT_EQ(t.graph()[body.weapon].base().visibility(), small_shown) << "held as far as small items are drawn";
+      EXPECT_EQ(body.body_drawing, expected);
+      const auto* far = t.graph().try_get_as<torvu::Mesh>(body.far_body);
+      ASSERT_NE(far, nullptr);
+      EXPECT_EQ(far->base.cast_shadows(), d < kMoverShadowReach) << "the shadow is the same at every size";
+      EXPECT_EQ(far->batching_mode.get(), expected == game::BodyDrawing::WholeWithFarShadow
+                                              ? torvu::BatchingMode::None
+                                              : torvu::BatchingMode::Dynamic);
+      EXPECT_TRUE(body.in_view);
+    }
+  }
 }
 
 // A crowd's grenades cast no blob shadow; the few left once it is gone get theirs again.

@@ -92,11 +92,14 @@ inline constexpr usize kCharacterClipCount = 25;
 inline constexpr usize kUpperBodyClipCount = 9;
 
 // How a character's body is drawn: whole, casting its shadow or none; whole, with the far body
-// casting the shadow (unseen); or the far body alone, casting none, in its few triangles or, a
-// few pixels tall, in the tiny body's fewer.
-enum class BodyDrawing : torvu::u8 { Whole, WholeWithoutShadow, WholeWithFarShadow, Far, Tiny };
+// casting the shadow (unseen); the far body alone casting its own shadow, the one the whole body
+// would have cast there; or the far body alone, casting none, in its few triangles or, a few
+// pixels tall, in the tiny body's fewer.
+enum class BodyDrawing : torvu::u8 { Whole, WholeWithoutShadow, WholeWithFarShadow, FarWithShadow, Far, Tiny };
 // Drawn as the far body alone (of either level).
-constexpr bool drawn_far(BodyDrawing d) { return d == BodyDrawing::Far || d == BodyDrawing::Tiny; }
+constexpr bool drawn_far(BodyDrawing d) {
+  return d == BodyDrawing::FarWithShadow || d == BodyDrawing::Far || d == BodyDrawing::Tiny;
+}
 // A far body is posed at most once in this many ticks (each body on its own tick of them), a third
 // of the tick rate; a slower drawn frame poses it on each.
 inline constexpr torvu::u8 kFarPoseTicks = 3;

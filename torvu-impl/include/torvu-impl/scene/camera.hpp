@@ -151,6 +151,8 @@ class Camera final : public NodeOf<Camera> {
   glm::vec2 frame_size(glm::vec2 fallback) const;
   // Recomputes both matrices from the global transform, the projection and the frame size.
   void calculate_matrices(glm::vec2 frame_size);
+  // The frame size the matrices were last computed for; zero before.
+  glm::vec2 matrices_frame_size() const { return matrices_frame_size_; }
   // Each component clamped to 0..1; gives the previous viewport.
   Rect<f32> set_viewport(Rect<f32> viewport);
 
@@ -179,6 +181,7 @@ class Camera final : public NodeOf<Camera> {
  private:
   glm::mat4 view_matrix_{1.0f};
   glm::mat4 projection_matrix_{1.0f};
+  glm::vec2 matrices_frame_size_{0.0f};
 };
 
 class CameraBuilder {

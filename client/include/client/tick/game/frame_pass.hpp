@@ -166,8 +166,15 @@ struct ViewCone {
   glm::vec3 eye{0.0f};
   glm::vec3 forward{0.0f, 0.0f, -1.0f};
   game::f32 cos_half_angle = -1.0f;
+  // The lines a body covers in this view against those it covers at the same distance in a
+  // 1080-line view of the default field (90 degrees across a 16:9 frame), at most 1: a crowd's
+  // body is as many lines tall where its drawing changes as it is there.
+  game::f32 lines_scale = 1.0f;
   bool holds(glm::vec3 at) const;
 };
+// The lines and the vertical projection scale the crowd's reaches are set for.
+inline constexpr game::f32 kReachLines = 1080.0f;
+inline constexpr game::f32 kReachProjectionScale = 16.0f / 9.0f;
 // Added to a camera's view on every side: its matrices are those of the last scene update, and the
 // view may have turned this far in the frame since.
 inline constexpr game::f32 kViewConeMargin = 0.5236f;  // 30 degrees
@@ -181,9 +188,11 @@ ViewCone view_cone_of(const torvu::Graph& graph, torvu::Handle<torvu::Node> came
 // grenade's shadow is more than a few pixels; a character there is drawn whole and casts the far
 // body's shadow (a seventh of the triangles in one draw), one beyond is drawn as the far body,
 // which there covers a few dozen lines of a 1080-line view, and beyond kSmallItemReach, under
-// two dozen lines, as the tiny body (under half the far body's triangles); grenades and weapons on
-// the ground are drawn only within kSmallItemReach (farther off a grenade is a pixel or two),
-// and so are the weapons characters hold.
+// two dozen lines, as the tiny body (under half the far body's triangles); grenades and weapons
+// on the ground are drawn only within kSmallItemReach (farther off a grenade is a pixel or two),
+// and so are the weapons characters hold. In a view of fewer lines (or a wider field) both reaches
+// shrink with ViewCone::lines_scale, kSmallItemReach's to kMoverShadowReach at the least, and a
+// far body within kMoverShadowReach casts its own shadow, the one the whole body casts there.
 inline constexpr game::usize kCrowdedMovers = 32;
 inline constexpr game::f32 kMoverShadowReach = 20.0f;
 inline constexpr game::f32 kSmallItemReach = 40.0f;
