@@ -139,7 +139,10 @@ std::optional<match::BodyPose> CoreServices::body_pose(match::BodyId body) const
   if (it == bodies_.end()) return std::nullopt;
   const auto* rb = core_.scene.graph.try_get_as<torvu::RigidBody>(it->second);
   if (rb == nullptr) return std::nullopt;
-  return match::BodyPose{rb->base.global_position(), rb->base.local_transform().rotation().get(), rb->lin_vel()};
+  // Bodies hang from the scene root, so their own transform is their place in the world; the
+  // global one of a body made since the last scene update is still the origin.
+  const torvu::Transform& t = rb->base.local_transform();
+  return match::BodyPose{t.position().get(), t.rotation().get(), rb->lin_vel()};
 }
 void CoreServices::push_body(match::BodyId body, glm::vec3 delta_velocity) {
   auto it = bodies_.find(body);

@@ -2,6 +2,9 @@
 // out, or by saying goodbye. Whichever way, nothing of theirs stays behind for a later tick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
@@ -215,6 +218,67 @@ TEST_P(LeaveCases, NothingOfTheLeaverOutlivesHimAndTheMatchPlaysOn) {
   const game::PlayerId back = join(*h, *leaver.peer, "P0", leaver.client_id);
   EXPECT_TRUE(core().players.contains(back));
   EXPECT_EQ(core().clients.size(), 4u);
+}
+
+// A carrier who leaves drops the bomb where he stood, even for a player standing at the map's
+// origin on the tick it falls: a body made before the scene's update has no world place yet.
+TEST_F(LeavingPlayerTest, TheBombOfACarrierWhoLeavesLiesWhereHeStood) {
+  const auto carrier_seat = [&]() -> Seat* {
+    for (Seat& s : seats)
+      if (core().match->bomb.carrier == std::optional<game::PlayerId>(s.id) && alive(s)) return &s;
+    return nullptr;
+  };
+  ASSERT_TRUE(play_until([&] { return phase() == RoundState::Playing && carrier_seat() != nullptr; }, 20));
+  Seat& leaver = *carrier_seat();
+  Seat* other = nullptr;
+  for (Seat& s : seats)
+    if (&s != &leaver && alive(s)) other = &s;
+  ASSERT_NE(other, nullptr);
+  const glm::vec3 fell_at = core().game_state.get_player(leaver.id)->position;
+  ASSERT_GT(std::hypot(fell_at.x, fell_at.z), 3.0f);
+  core().game_state.get_player_mut(other->id)->position = glm::vec3(0.0f);
+  core().players.at(other->id).state.position = game::WorldPos(glm::vec3(0.0f));
+
+  leaver.peer->send_reliable(CM::Disconnect{});
+  leaver.silent = true;
+  h->pass();
+  h->step();
+  ASSERT_FALSE(core().clients.contains(leaver.id));
+  EXPECT_EQ(core().match->bomb.carrier, std::nullopt);
+  ASSERT_TRUE(core().match->bomb.thrown_bomb);
+  const auto pose = core().match->services.body_pose(core().match->bomb.thrown_bomb->body);
+  ASSERT_TRUE(pose);
+  EXPECT_LT(std::hypot(pose->position.x - fell_at.x, pose->position.z - fell_at.z), 0.5f);
+}
+
+// When a team empties, the match waits in warm-up until everybody accepts the teams again, so
+// everybody is told he is no longer ready, also those whose ready flag a re-match dropped
+// without a word: a client that still thinks himself ready never accepts again.
+TEST_F(LeavingPlayerTest, AnEmptiedTeamSendsEverybodyBackToAcceptTheTeams) {
+  ASSERT_TRUE(play_until([&] { return phase() == RoundState::Playing; }, 20));
+  core().match->record().ready.clear();  // as a re-match leaves it
+  const game::Team leaving = core().game_state.get_player(seats[0].id)->team;
+  std::vector<Seat*> staying;
+  for (Seat& s : seats) {
+    s.peer->drain();
+    s.peer->clear();
+    if (core().game_state.get_player(s.id)->team == leaving) {
+      s.peer->send_reliable(CM::Disconnect{});
+      s.silent = true;
+    } else {
+      staying.push_back(&s);
+    }
+  }
+  h->pass();
+  h->step(2);
+  ASSERT_EQ(phase(), RoundState::Warmup);
+  for (Seat* s : staying) {
+    s->peer->drain();
+    const auto told = s->peer->all<SM::ReadyChanged>();
+    for (Seat* t : staying)
+      EXPECT_NE(std::ranges::find(told, SM::ReadyChanged{t->id, false}), told.end())
+          << "player " << t->id.value << " is not told to accept again";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -106,9 +106,11 @@ f64 advance_render_clock(const std::optional<std::pair<std::chrono::steady_clock
 
 f32 heading_from_rotation(glm::quat rotation) {
   if (const f32 length = glm::length(rotation); length > 0.0f) rotation = rotation / length;
-  const f32 s = 2.0f * (rotation.x * rotation.z - rotation.y * rotation.w);
-  if (std::abs(s) < 1.0f) return -std::asin(s);
-  return s <= -1.0f ? std::numbers::pi_v<f32> / 2.0f : -std::numbers::pi_v<f32> / 2.0f;
+  // The rotated forward's sine and cosine about y; −asin of the sine alone would fold every
+  // heading beyond ±π/2 back to the front.
+  const f32 sine = -2.0f * (rotation.x * rotation.z - rotation.y * rotation.w);
+  const f32 cosine = 1.0f - 2.0f * (rotation.x * rotation.x + rotation.y * rotation.y);
+  return std::atan2(sine, cosine);
 }
 
 }  // namespace varlen::client

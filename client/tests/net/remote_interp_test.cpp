@@ -150,15 +150,16 @@ TEST(AdvanceRenderClock, StartsOnTheTargetThenRunsInRealTimeWithABoundedStepAndA
   EXPECT_LT(advance_render_clock(std::pair{t0, 996.0}, newest, t0 + 500ms), 996.0 + 19.2 + 37.4);
 }
 
-TEST(HeadingFromRotation, AYawRotationGivesItsAngleAndTheEdgesClamp) {
-  for (f32 yaw : {-1.2f, 0.0f, 0.4f, 1.5f}) {
+TEST(HeadingFromRotation, AYawRotationGivesItsAngleOverTheWholeTurn) {
+  // Beyond ±π/2 the body faces behind: a spawn facing the other way, a ragdoll falling backwards.
+  for (f32 yaw : {-3.0f, -2.0f, -1.2f, 0.0f, 0.4f, 1.5f, 2.5f, 3.1f}) {
     SCOPED_TRACE(yaw);
-    // −asin(2(xz − yw)) of a rotation about y by yaw is yaw itself within ±π/2.
     EXPECT_NEAR(heading_from_rotation(glm::angleAxis(yaw, glm::vec3(0, 1, 0)) * 3.0f), yaw, 1e-5f)
         << "scaled quaternions are normalised first";
   }
   EXPECT_NEAR(heading_from_rotation(glm::quat(0.70710678f, 0.0f, 0.70710678f, 0.0f)),
               std::numbers::pi_v<f32> / 2, 1e-3f);
+  EXPECT_NEAR(std::abs(heading_from_rotation(glm::quat(0.0f, 0.0f, 1.0f, 0.0f))), std::numbers::pi_v<f32>, 1e-5f);
 }
 
 }  // namespace remote_interp_test

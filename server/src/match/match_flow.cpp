@@ -504,6 +504,10 @@ void MatchFlow::return_to_warmup_due_to_missing_team(u32 red, u32 blue) {
   record.phase = RoundState::Warmup;
   record.phase_timer = m_.settings.mode == game::GameMode::Casual ? kCasualWarmupSecs : m_.settings.warmup_secs;
   record.ready.clear();
+  // Everybody accepts the teams anew. A flag dropped without a word (a re-match drops them all)
+  // would leave its player thinking himself ready, and the match would wait for him for ever.
+  for (const auto& [id, p] : m_.services.game_state().players)
+    m_.services.broadcast_reliable(proto::ServerMessage::ReadyChanged{id, false});
   m_.bomb.reset_state();
 }
 

@@ -77,6 +77,27 @@ TEST(ChatVotes, Answers) {
   EXPECT_TRUE(l.fake.bans.empty());
 }
 
+// Ballots outlive their voters: a caller who leaves still counts at expiry, and a kick whose
+// target has gone passes without kicking anybody.
+TEST(ChatVotes, BallotsOfDepartedPlayersStand) {
+  Lobby l;
+  l.say(1, "/kick dan");
+  l.fake.disconnect_player(PlayerId(1));
+  l.fake.disconnect_player(PlayerId(4));
+  l.say(2, "/yes");  // 2 of 2 eligible now, but decisions wait for a ballot or the timer
+  EXPECT_FALSE(l.match.chat_votes.vote);
+  EXPECT_EQ(l.last(), "Vote passed!");
+  EXPECT_EQ(l.fake.disconnected, (std::vector<PlayerId>{PlayerId(1), PlayerId(4)}));
+
+  l.say(3, "/restart");
+  l.fake.disconnect_player(PlayerId(3));
+  const u32 round = l.match.record().round_number;
+  for (int i = 0; i < 30 * 192 + 1; ++i) l.match.chat_votes.tick();
+  EXPECT_EQ(l.fake.chats[l.fake.chats.size() - 2].second, "Vote passed!");
+  EXPECT_EQ(l.last(), "Round restarting...");
+  EXPECT_EQ(l.match.record().round_number, round + 1);
+}
+
 TEST(ChatVotes, ALonePlayerPassesAtOnce) {
   FakeServices fake;
   Match match(fake, MatchSettings{});

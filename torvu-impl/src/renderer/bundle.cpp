@@ -636,7 +636,9 @@ RenderWalk RenderWalk::of(const Graph& graph) {
     if (!node.base().global_visibility() || !node.base().is_globally_enabled()) continue;
     if (node->collects_render_data()) {
       stack.push_back({Handle<Node>(), static_cast<u32>(walk.steps.size())});
-      walk.steps.push_back({visit.handle});
+      // A fire's flames are a thousand such meshes, met by every cascade and cube face.
+      const bool casts = node.cast<Mesh>() == nullptr || node.base().cast_shadows();
+      walk.steps.push_back({visit.handle, 0, casts});
     }
     const auto children = node.children();
     for (auto c = children.rbegin(); c != children.rend(); ++c) stack.push_back({*c, kOpen});
@@ -732,8 +734,14 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
   context.cluster_occlusion = occlusion.get();
   // Levels of detail hide subtrees by the view, which a walk found for every view cannot know.
   if (walk != nullptr && lod_visible.empty()) {
+    const bool shadow_pass = is_shadow_pass(render_pass_name);
     for (usize i = 0; i < walk->steps.size();) {
       const RenderWalk::Step& step = walk->steps[i];
+      // What the mesh itself would do there: nothing, and its subtree goes on.
+      if (shadow_pass && !step.casts_shadows) {
+        ++i;
+        continue;
+      }
       const usize pushed = storage.push_count;
       const RenderCollectFlow flow =
           const_cast<NodeTrait&>(graph.node(step.handle).object()).collect_render_data(context);

@@ -385,12 +385,16 @@ TEST(Bundles, OneWalkOfTheFrameCollectsWhatEachTreeWalkDoes) {
   const Handle<Node> behind = mesh({0, 0, 50}, graph.root());
   const Handle<Node> before = mesh({0, 0, -55}, behind);
   const Handle<Node> disabled = mesh({0, 0, -5}, pivot(graph.root(), true, false));
+  // A mesh that casts no shadow, over one that does: the shadow passes skip the first only.
+  const Handle<Node> shadowless = mesh({1, 0, -5}, graph.root());
+  graph[shadowless].base_mut().set_cast_shadows(false);
+  const Handle<Node> under = mesh({0, 0.5f, 0}, shadowless);
   graph.update({1, 1}, 0.0f, {});
 
   const RenderWalk walk = RenderWalk::of(graph);
   std::vector<Handle<Node>> walked;
   for (const RenderWalk::Step& step : walk.steps) walked.push_back(step.handle);
-  EXPECT_EQ(walked, (std::vector<Handle<Node>>{a, b, batch, batched, behind, before}));
+  EXPECT_EQ(walked, (std::vector<Handle<Node>>{a, b, batch, batched, behind, before, shadowless, under}));
   EXPECT_EQ(walk.steps[2].after, 4u) << "the static root's subtree ends after its one child";
   (void)hidden;
   (void)disabled;
@@ -416,8 +420,15 @@ TEST(Bundles, OneWalkOfTheFrameCollectsWhatEachTreeWalkDoes) {
     EXPECT_EQ(walked_storage.drawn_nodes, tree.drawn_nodes) << pass;
     EXPECT_EQ(walked_storage.push_count, tree.push_count) << pass;
     if (lights) {
-      EXPECT_EQ(tree.drawn_nodes, (std::vector<Handle<Node>>{a, b, batch, before})) << pass;
+      EXPECT_EQ(tree.drawn_nodes, (std::vector<Handle<Node>>{a, b, batch, before, shadowless, under})) << pass;
     }
+    const auto pushed = [&](Handle<Node> node) {
+      return std::ranges::any_of(instances(walked_storage), [&](const auto& bundle) {
+        return std::ranges::find(bundle, node) != bundle.end();
+      });
+    };
+    EXPECT_EQ(pushed(shadowless), lights) << pass;
+    EXPECT_TRUE(pushed(under)) << pass;
   }
 }
 

@@ -90,8 +90,8 @@ f64 advance_render_clock(const std::optional<std::pair<std::chrono::steady_clock
                          std::pair<std::chrono::steady_clock::time_point, u64> newest,
                          std::chrono::steady_clock::time_point now);
 
-// The heading of a rotation about y: −asin(2(xz − yw)) of the normalised quaternion, ±π/2 where
-// the sine leaves (−1, 1).
+// The heading of a rotation about y, over the whole turn: a body facing behind (beyond ±π/2)
+// keeps its heading instead of being folded back to face forward.
 f32 heading_from_rotation(glm::quat rotation);
 
 }  // namespace varlen::client

@@ -179,10 +179,12 @@ void handle_inventory_update(game::WeaponInventory& w, LocalInventory& local_inv
 
 namespace {
 
-// The wallet set anew: the bonuses of the round before were never added to it, so the next round
-// start does not announce them.
+// The wallets set anew: the bonuses of the round before were never added to them, so the next
+// round start does not announce them. The server resets everybody's at once and sends no money
+// message for the others, so theirs follow ours.
 void reset_wallet(game::WeaponInventory& weapons, PeerRoster& roster, MatchNotices& notices, u32 money) {
   weapons.money = money;
+  for (auto& [id, theirs] : roster.peer_money) theirs = money;
   roster.consecutive_losses = 0;
   notices.pending_bonuses.clear();
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <random>
+#include <tuple>
 
 #include "client/net/game/round_messages.hpp"
 #include "client/scenario/test_input.hpp"
@@ -286,6 +287,26 @@ TEST(MatchTurns, AWalletResetDropsTheBonusesOfTheRoundBefore) {
     start.round_number = 1;
     s.deliver(start);
     EXPECT_EQ(s.g.notices.round_bonus_message, "earlier");
+  }
+}
+
+// The server sets everybody's wallet at these turns without a money message per player, so the
+// money shown for the others follows the local player's.
+TEST(MatchTurns, AWalletResetSetsTheOthersMoneyToo) {
+  const std::tuple<const char*, std::function<void(EventGame&)>, u32> turns[] = {
+      {"half time", [](EventGame& s) { s.deliver(SM::HalfTime{true}); }, 800},
+      {"overtime", [](EventGame& s) { s.deliver(SM::OvertimeStart{10000}); }, 10000},
+      {"match end", [](EventGame& s) { s.deliver(SM::MatchEnd{game::Team::Blue, 0, 2, std::nullopt}); }, 800},
+  };
+  for (const auto& [name, turn, money] : turns) {
+    SCOPED_TRACE(name);
+    EventGame s;
+    s.g.roster.local_team = game::Team::Red;
+    s.g.handle_money_update(PlayerId(4), 4100, 1900, proto::MoneyReason::RoundLoss);
+    s.g.handle_money_update(PlayerId(5), 1100, 300, proto::MoneyReason::KillReward);
+    turn(s);
+    EXPECT_EQ(s.g.roster.peer_money.at(PlayerId(4)), money);
+    EXPECT_EQ(s.g.roster.peer_money.at(PlayerId(5)), money);
   }
 }
 

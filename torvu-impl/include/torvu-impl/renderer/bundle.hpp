@@ -163,6 +163,8 @@ struct RenderWalk {
     Handle<Node> handle;
     // The first step past the node's subtree, where a node that ends the walk below it goes on.
     u32 after = 0;
+    // False for a mesh that casts no shadow: the shadow passes go past it (its children not).
+    bool casts_shadows = true;
   };
   std::vector<Step> steps;
   std::vector<Handle<Node>> looked_at_first;

@@ -43,12 +43,18 @@ SurfaceData* loaded_surface_mut(ResourceState& state) {
   return &static_cast<SurfaceData&>(ok->data.get());
 }
 
+// The matrix * vector products below are glm's, summed in glm's order, in plain floats: a
+// frame moves every vertex of the dynamic batches, and glm's operators are not always inlined.
 void transform_three(u8* at, const glm::mat4& m) {
-  glm::vec3 n;
-  std::memcpy(&n.x, at, 12);
-  const f32 d = m[0][3] * n.x + m[1][3] * n.y + m[2][3] * n.z;
-  const glm::vec3 moved = glm::mat3(m) * (d != 0.0f ? n / d : n);
-  std::memcpy(at, &moved.x, 12);
+  f32 n[3];
+  std::memcpy(n, at, 12);
+  const f32 d = m[0][3] * n[0] + m[1][3] * n[1] + m[2][3] * n[2];
+  if (d != 0.0f)
+    for (f32& c : n) c /= d;
+  const f32 moved[3] = {m[0][0] * n[0] + m[1][0] * n[1] + m[2][0] * n[2],
+                        m[0][1] * n[0] + m[1][1] * n[1] + m[2][1] * n[2],
+                        m[0][2] * n[0] + m[1][2] * n[1] + m[2][2] * n[2]};
+  std::memcpy(at, moved, 12);
 }
 
 }  // namespace batch_cpp
@@ -125,12 +131,15 @@ MovedAttributes moved_attributes(
 void move_vertex(u8* vertex, const MovedAttributes& at, const glm::mat4& world) {
   if (at.position != MovedAttributes::none) {
     u8* p = vertex + at.position;
-    glm::vec3 v;
-    std::memcpy(&v.x, p, 12);
-    // world * (v, 1), summed as glm sums it, written out so that it is inlined.
-    const glm::vec4 h = (world[0] * v.x + world[1] * v.y) + (world[2] * v.z + world[3]);
-    const glm::vec3 moved = h.w != 0.0f ? glm::vec3(h) / h.w : glm::vec3(h);
-    std::memcpy(p, &moved.x, 12);
+    f32 v[3];
+    std::memcpy(v, p, 12);
+    // world * (v, 1) as glm sums it: (c0 x + c1 y) + (c2 z + c3).
+    f32 h[4];
+    for (int r = 0; r < 4; ++r) h[r] = (world[0][r] * v[0] + world[1][r] * v[1]) + (world[2][r] * v[2] + world[3][r]);
+    // Dividing by 1 changes nothing: the affine matrices of nearly every mesh skip it.
+    if (h[3] != 0.0f && h[3] != 1.0f)
+      for (int r = 0; r < 3; ++r) h[r] /= h[3];
+    std::memcpy(p, h, 12);
   }
   if (at.normal != MovedAttributes::none) transform_three(vertex + at.normal, world);
   if (at.tangent != MovedAttributes::none) transform_three(vertex + at.tangent, world);

@@ -1,6 +1,7 @@
 #include "torvu-impl/scene/mesh/mesh.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -62,14 +63,30 @@ bool batch_dynamically(const Mesh& mesh, const Surface& surface, RenderCollectCo
     bones = bone_matrices(surface, *context.graph);
     if (!skinnable(data, bones.size())) return false;
   }
-  std::vector<VertexAttributeDescriptor> layout;
-  for (const VertexAttribute& a : data.vertex_buffer.dense_layout) {
-    layout.push_back({a.usage, a.data_type, a.size, a.divisor, a.shader_location, a.normalized});
+  // Every batched surface of every frame comes here: a layout (one attribute a usage, as a
+  // rule) is described on the stack.
+  std::array<VertexAttributeDescriptor, kVertexAttributeUsageCount> descriptors{};
+  std::vector<VertexAttributeDescriptor> spilled;
+  const auto& dense = data.vertex_buffer.dense_layout;
+  if (dense.size() > descriptors.size()) spilled.resize(dense.size());
+  VertexAttributeDescriptor* const described = spilled.empty() ? descriptors.data() : spilled.data();
+  for (usize i = 0; i < dense.size(); ++i) {
+    const VertexAttribute& a = dense[i];
+    described[i] = {a.usage, a.data_type, a.size, a.divisor, a.shader_location, a.normalized};
   }
-  const glm::mat4 world = mesh.base.global_transform();
-  const auto fill = [&](VertexBuffer& vertices, TriangleBuffer& triangles) {
-    if (!(skinned ? append_skinned(data, bones, vertices, triangles)
-                  : append_transformed(data, world, vertices, triangles))) {
+  const std::span<const VertexAttributeDescriptor> layout(described, dense.size());
+  struct Append {
+    const SurfaceData& data;
+    const std::vector<glm::mat4>& bones;
+    glm::mat4 world;
+    bool skinned;
+  };
+  const Append append{data, bones, mesh.base.global_transform(), skinned};
+  const glm::mat4& world = append.world;
+  // One pointer held: the function wrapper keeps it without a heap block.
+  const auto fill = [a = &append](VertexBuffer& vertices, TriangleBuffer& triangles) {
+    if (!(a->skinned ? append_skinned(a->data, a->bones, vertices, triangles)
+                     : append_transformed(a->data, a->world, vertices, triangles))) {
       panic("Vertex size must match!");
     }
   };

@@ -87,6 +87,46 @@ TEST(BatchContainer, TransformVertex) {
   EXPECT_EQ(v4, std::vector<u8>(16, 0));
 }
 
+// The moved attributes are glm's own products, to the bit: batched geometry must land on the
+// pixels an instance drawn with the same matrix would (a depth test between the two ties).
+TEST(BatchContainer, MovesAsGlmMultiplies) {
+  const SurfaceData sphere = make_sphere(6, 6, 0.7f, glm::mat4(1.0f));
+  const VertexBuffer& vb = sphere.vertex_buffer;
+  glm::mat4 projective = glm::translate(glm::mat4(1.0f), glm::vec3(0.3f, -2.0f, 5.0f));
+  projective[0][3] = 0.25f;
+  projective[2][3] = -0.5f;
+  projective[3][3] = 1.5f;
+  const glm::mat4 cases[] = {
+      glm::translate(glm::mat4(1.0f), glm::vec3(-20.0f, 0.05f, -18.0f)) *
+          glm::mat4_cast(glm::angleAxis(1.234f, glm::vec3(0.0f, 1.0f, 0.0f))) * glm::scale(glm::mat4(1.0f), glm::vec3(0.7f)),
+      glm::scale(glm::mat4(1.0f), glm::vec3(1e-3f, 3.0f, -2.0f)),
+      projective,
+      glm::perspective(1.2f, 1.5f, 0.1f, 50.0f),
+  };
+  for (const glm::mat4& m : cases) {
+    VertexBuffer moved = vb;
+    TriangleBuffer triangles;
+    moved.data.clear();
+    moved.vertex_count = 0;
+    ASSERT_TRUE(append_transformed(sphere, m, moved, triangles));
+    ASSERT_EQ(moved.vertex_count, vb.vertex_count);
+    for (u32 v = 0; v < vb.vertex_count; ++v) {
+      const glm::vec3 p = *vb.read_vec3(v, VertexAttributeUsage::Position);
+      const glm::vec4 h = m * glm::vec4(p, 1.0f);
+      const glm::vec3 point = h.w != 0.0f ? glm::vec3(h) / h.w : glm::vec3(h);
+      const auto direction = [&](glm::vec3 d) {
+        const float w = m[0][3] * d.x + m[1][3] * d.y + m[2][3] * d.z;
+        return glm::mat3(m) * (w != 0.0f ? d / w : d);
+      };
+      const glm::vec3 n = *vb.read_vec3(v, VertexAttributeUsage::Normal);
+      const glm::vec4 t = *vb.read_vec4(v, VertexAttributeUsage::Tangent);
+      EXPECT_EQ(*moved.read_vec3(v, VertexAttributeUsage::Position), point) << v;
+      EXPECT_EQ(*moved.read_vec3(v, VertexAttributeUsage::Normal), direction(n)) << v;
+      EXPECT_EQ(*moved.read_vec4(v, VertexAttributeUsage::Tangent), glm::vec4(direction(glm::vec3(t)), t.w)) << v;
+    }
+  }
+}
+
 struct Collected : RenderDataBundleStorageTrait {
   int instances = 0;
   BatchContainer merged;
