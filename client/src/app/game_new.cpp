@@ -48,11 +48,11 @@ std::shared_ptr<proto::NetworkSocket> bind_probe_socket() {
 
 std::unique_ptr<Game> Game::create(ClientConfig config, const GameNewServices& services) {
   using namespace game_new_cpp;
-  // 1-2: the update address, and whether this is a first launch.
+  // The update address, and whether this is a first launch.
   std::string update_url = config.update_url;
   std::error_code ec;
   const bool settings_existed = std::filesystem::exists("settings.json", ec);
-  // 3-4: the settings with the command line's overrides, in memory only.
+  // The settings with the command line's overrides, in memory only.
   GameSettings settings = GameSettings::load();
   if (config.master_volume_override) settings.master_volume = *config.master_volume_override;
   if (config.fullscreen) {
@@ -63,7 +63,7 @@ std::unique_ptr<Game> Game::create(ClientConfig config, const GameNewServices& s
   // The command line wins over the saved settings for this run: its name is the one played
   // under, and the address it gives (or the hosted server's) stands in the direct-connect field.
   config.player_name = run_player_name(config, settings.player_name);
-  // 5-6
+  // The address the direct-connect field offers, and the state the run starts in.
   std::string direct_connect_address = config.server_addr_given || config.host_map
                                            ? config.server_addr
                                            : fmt::format("127.0.0.1:{}", kDefaultServerPort);
@@ -75,7 +75,7 @@ std::unique_ptr<Game> Game::create(ClientConfig config, const GameNewServices& s
   } else if (config.host_map || !config.map_path.empty()) {
     first_state = GameState::Handshaking;
   }
-  // 7-9
+  // The starting money, a hosted map's shader watcher and the career on disk.
   u32 money = 800;
   if (config.starting_money) {
     VLOG_INFO(kTarget, "[TEST] Starting money override: ${}", *config.starting_money);
@@ -83,7 +83,7 @@ std::unique_ptr<Game> Game::create(ClientConfig config, const GameNewServices& s
   }
   std::shared_ptr<ShaderWatcher> watcher = config.host_map ? ShaderWatcher::start() : nullptr;
   LocalStats stats = LocalStats::load();
-  // 10-14: the record.
+  // The record.
   auto game = std::make_unique<Game>();
   game->run_services.monotonic_clock = services.monotonic_clock;
   game->prediction.predicted_states.reserve(512);

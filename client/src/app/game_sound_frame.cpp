@@ -29,16 +29,13 @@ void Game::update_reverb_and_audio_bus(torvu::Scene& scene, UserInterfaceHost& u
                                        const torvu::ResourceManager& resources, f32 dt) {
   torvu::UserInterface& ui = ui_host.user_interface();
   torvu::Graph& graph = scene.graph;
-  // 1-6: the room, tinnitus and wind.
   mix_room_tinnitus_and_wind(audio, map_scene, spectating, local_senses, connection, player.state, remote,
                              camera, graph, dt);
-  // 7-8: voice and who is talking.
   play_heard_voices(voice, voice_streams, settings, roster, hud, remote, scene, ui, dt, run_services.monotonic_clock);
-  // 10: the light probes at the listener, which the ambience and loops below leave alone; a
+  // The light probes at the listener, which the ambience and loops below leave alone; a
   // host's bot draws no scene for them to light.
   if (map_scene.hdri_probes && presents_characters)
     map_scene.hdri_probes->tick(scene, graph.sound_context.native().state()->listener.position, dt);
-  // 9, 11-18: the ambience, the loops, the volumes and the report.
   mix_ambience_loops_and_volumes(audio, settings, config.no_sound, harness.test_player.get(), graph,
                                  resources, dt);
 }

@@ -95,11 +95,10 @@ std::string ambient_marker_error(std::string_view name, std::string_view reason)
       name, reason);
 }
 
-std::expected<AmbientSoundSystem, game::MapError> load_ambient_sound_system(
-    torvu::Graph& graph, const torvu::ResourceManager& resources, const std::filesystem::path& ambience_dir) {
-  using namespace ambient_sounds_cpp;
-  const auto fail = [](std::string text) { return std::unexpected(game::MapError{std::move(text)}); };
-  // 1: the markers in pool order, each with its box as it stands now.
+namespace ambient_sounds_cpp {
+
+// The markers in pool order, each with its box as it stands now.
+std::vector<FoundMarker> find_markers(torvu::Graph& graph) {
   graph.update_hierarchical_data_for_descendants(graph.root());
   std::vector<FoundMarker> markers;
   for (const auto& [handle, node] : graph.pool().iter_with_handles()) {
@@ -107,23 +106,26 @@ std::expected<AmbientSoundSystem, game::MapError> load_ambient_sound_system(
     if (game::ascii_lowercase(name).find(kTag) == std::string::npos) continue;
     markers.push_back({handle, std::string(strip_copy_suffix(name)), node->world_bounding_box(), {}});
   }
-  if (markers.empty()) {
-    VLOG_INFO(kTarget, "AMBIENT: no ambience_* markers in map");
-    return AmbientSoundSystem{};
-  }
-  if (markers.size() > kMaxAmbientMarkers)
-    return fail(fmt::format("FATAL: {} ambient markers in map; at most {} are allowed", markers.size(),
-                            kMaxAmbientMarkers));
-  // 2-5: every marker checked before anything is built, so that a fault leaves the scene alone.
+  return markers;
+}
+
+// Each marker's name parsed into it, one map-wide default at most.
+std::expected<void, std::string> parse_names(std::vector<FoundMarker>& markers) {
   game::usize defaults = 0;
   for (FoundMarker& m : markers) {
     auto parsed = parse_ambient_marker_name(m.name);
-    if (!parsed) return fail(ambient_marker_error(game::log::escape(m.name), parsed.error()));
+    if (!parsed) return std::unexpected(ambient_marker_error(game::log::escape(m.name), parsed.error()));
     m.parsed = std::move(*parsed);
     if (m.parsed.easing == Easing::Default && ++defaults > 1)
-      return fail(
-          "FATAL: more than one `default` ambient marker found; only one map-wide default is allowed per map");
+      return std::unexpected(std::string(
+          "FATAL: more than one `default` ambient marker found; only one map-wide default is allowed per map"));
   }
+  return {};
+}
+
+// Every marker's stem is a file of the ambience folder, and not a silent one.
+std::expected<void, std::string> check_stems(const std::vector<FoundMarker>& markers,
+                                             const std::filesystem::path& ambience_dir) {
   for (const FoundMarker& m : markers) {
     const std::filesystem::path file = ambience_dir / (m.parsed.stem + ".ogg");
     std::error_code error;
@@ -131,58 +133,86 @@ std::expected<AmbientSoundSystem, game::MapError> load_ambient_sound_system(
       const std::vector<std::string> stems = list_available_stems(ambience_dir);
       std::string available = "(no .ogg files found in data/sounds/ambience/)";
       if (!stems.empty()) available = fmt::format("available stems: {}", fmt::join(stems, ", "));
-      return fail(fmt::format(
+      return std::unexpected(fmt::format(
           "FATAL: ambient marker '{}' references missing file '{}' (every ambience_* marker must resolve to an "
           "existing .ogg). {}",
           game::log::escape(m.name), fmt::format("{}/{}.ogg", kAmbienceDirectory, m.parsed.stem), available));
     }
     const f32 peak = audio_peak_dbfs(m.parsed.stem);
     if (!std::isfinite(peak) || peak <= -200.0f)
-      return fail(fmt::format(
+      return std::unexpected(fmt::format(
           "FATAL: ambient stem '{}' measured as silent (peak = {} dBFS); replace the .ogg with a non-silent "
           "recording or drop the marker",
           m.parsed.stem, peak));
   }
-  // 6-8: the loops, then the markers go.
+  return {};
+}
+
+// The stem's loop on the "Ambient" bus, playing silent until its zone is heard.
+torvu::Handle<torvu::Node> build_loop(torvu::Graph& graph, const torvu::ResourceManager& resources,
+                                      const std::string& stem) {
+  const std::string path = fmt::format("{}/{}.ogg", kAmbienceDirectory, stem);
+  return torvu::SoundBuilder(torvu::BaseBuilder().with_name("ambient_" + stem))
+      .with_buffer(resources.request<torvu::sound::SoundBuffer>(path))
+      .with_status(torvu::sound::Status::Playing)
+      .with_looping(true)
+      .with_play_once(false)
+      .with_gain(0.0f)
+      .with_panning(0.0f)
+      .with_pitch(1.0)
+      .with_radius(10.0f)
+      .with_max_distance(std::numeric_limits<f32>::max())
+      .with_rolloff_factor(1.0f)
+      .with_lowpass_cutoff_hz(std::numeric_limits<f32>::infinity())
+      .with_reverb_send(0.0f)
+      .with_spatial_blend(0.0f)
+      .with_playback_time(std::chrono::nanoseconds{0})
+      .with_audio_bus("Ambient")
+      .build(graph);
+}
+
+// The marker's zone over its loop, its gain bringing the stem's peak to the marker's level.
+AmbientZone zone_of(const FoundMarker& m, torvu::Handle<torvu::Node> sound) {
+  const f32 peak = audio_peak_dbfs(m.parsed.stem);
+  const f32 base_gain = std::clamp(std::pow(10.0f, (static_cast<f32>(m.parsed.db) - peak) / 20.0f), 0.0f, 4.0f);
+  const glm::vec3 centre = m.box.center(), half = m.box.half_extents();
+  VLOG_INFO(kTarget,
+            "AMBIENT: loaded '{}' → stem='{}' easing={} target_peak_dbfs={} gain={:.3f} src_peak_dbfs={:.2f} "
+            "aabb_center=[{:.2f},{:.2f},{:.2f}] aabb_half=[{:.2f},{:.2f},{:.2f}]",
+            game::log::escape(m.name), m.parsed.stem, easing_name(m.parsed.easing), m.parsed.db, base_gain, peak,
+            centre.x, centre.y, centre.z, half.x, half.y, half.z);
+  AmbientZone zone;
+  zone.name = m.name;
+  zone.stem = m.parsed.stem;
+  zone.zone_min = m.box.min;
+  zone.zone_max = m.box.max;
+  zone.sound = sound;
+  zone.base_gain = base_gain;
+  zone.easing = m.parsed.easing;
+  return zone;
+}
+
+}  // namespace ambient_sounds_cpp
+
+std::expected<AmbientSoundSystem, game::MapError> load_ambient_sound_system(
+    torvu::Graph& graph, const torvu::ResourceManager& resources, const std::filesystem::path& ambience_dir) {
+  using namespace ambient_sounds_cpp;
+  const auto fail = [](std::string text) { return std::unexpected(game::MapError{std::move(text)}); };
+  std::vector<FoundMarker> markers = find_markers(graph);
+  if (markers.empty()) {
+    VLOG_INFO(kTarget, "AMBIENT: no ambience_* markers in map");
+    return AmbientSoundSystem{};
+  }
+  if (markers.size() > kMaxAmbientMarkers)
+    return fail(fmt::format("FATAL: {} ambient markers in map; at most {} are allowed", markers.size(),
+                            kMaxAmbientMarkers));
+  // Every marker checked before anything is built, so that a fault leaves the scene alone.
+  if (auto named = parse_names(markers); !named) return fail(std::move(named.error()));
+  if (auto heard = check_stems(markers, ambience_dir); !heard) return fail(std::move(heard.error()));
+  // The loops, then the markers go.
   AmbientSoundSystem system;
   for (const FoundMarker& m : markers) {
-    const std::string path = fmt::format("{}/{}.ogg", kAmbienceDirectory, m.parsed.stem);
-    const torvu::Handle<torvu::Node> sound =
-        torvu::SoundBuilder(torvu::BaseBuilder().with_name("ambient_" + m.parsed.stem))
-            .with_buffer(resources.request<torvu::sound::SoundBuffer>(path))
-            .with_status(torvu::sound::Status::Playing)
-            .with_looping(true)
-            .with_play_once(false)
-            .with_gain(0.0f)
-            .with_panning(0.0f)
-            .with_pitch(1.0)
-            .with_radius(10.0f)
-            .with_max_distance(std::numeric_limits<f32>::max())
-            .with_rolloff_factor(1.0f)
-            .with_lowpass_cutoff_hz(std::numeric_limits<f32>::infinity())
-            .with_reverb_send(0.0f)
-            .with_spatial_blend(0.0f)
-            .with_playback_time(std::chrono::nanoseconds{0})
-            .with_audio_bus("Ambient")
-            .build(graph);
-    const f32 peak = audio_peak_dbfs(m.parsed.stem);
-    const f32 base_gain =
-        std::clamp(std::pow(10.0f, (static_cast<f32>(m.parsed.db) - peak) / 20.0f), 0.0f, 4.0f);
-    const glm::vec3 centre = m.box.center(), half = m.box.half_extents();
-    VLOG_INFO(kTarget,
-              "AMBIENT: loaded '{}' → stem='{}' easing={} target_peak_dbfs={} gain={:.3f} src_peak_dbfs={:.2f} "
-              "aabb_center=[{:.2f},{:.2f},{:.2f}] aabb_half=[{:.2f},{:.2f},{:.2f}]",
-              game::log::escape(m.name), m.parsed.stem, easing_name(m.parsed.easing), m.parsed.db, base_gain,
-              peak, centre.x, centre.y, centre.z, half.x, half.y, half.z);
-    AmbientZone zone;
-    zone.name = m.name;
-    zone.stem = m.parsed.stem;
-    zone.zone_min = m.box.min;
-    zone.zone_max = m.box.max;
-    zone.sound = sound;
-    zone.base_gain = base_gain;
-    zone.easing = m.parsed.easing;
-    system.zones.push_back(std::move(zone));
+    system.zones.push_back(zone_of(m, build_loop(graph, resources, m.parsed.stem)));
     // A marker inside another marker's subtree went with the outer one.
     if (graph.try_get_node(m.node)) graph.remove_node(m.node);
   }

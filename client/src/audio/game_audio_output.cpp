@@ -120,7 +120,7 @@ std::expected<GameAudioOutput, GameAudioOutputError> GameAudioOutput::start(
     AudioIo& io, std::shared_ptr<torvu::sound::SoundEngine> engine, std::optional<std::string> device_name) {
   using namespace game_audio_output_cpp;
   if (!engine) torvu::panic("GameAudioOutput::start: no sound engine");
-  // 1-3: the device and its label.
+  // The device and its label.
   std::optional<std::string> device;
   std::string label;
   if (!device_name) {
@@ -145,7 +145,7 @@ std::expected<GameAudioOutput, GameAudioOutputError> GameAudioOutput::start(
       if (!sink) label = "default";
     }
   }
-  // 4
+  // The device's own rate, channels and format.
   auto config = io.default_output_config(*device);
   if (!config) return std::unexpected(GameAudioOutputError::config_query(config.error()));
   // A rate of 0 would keep the resampler from ever reaching its next engine frame.
@@ -153,7 +153,7 @@ std::expected<GameAudioOutput, GameAudioOutputError> GameAudioOutput::start(
   if (config->format == SampleFormat::Other)
     return std::unexpected(
         GameAudioOutputError::stream_build(fmt::format("unsupported sample format {}", config->format_name)));
-  // 5
+  // The first buffer size of the list that the device takes.
   std::unique_ptr<OutputStream> stream;
   BufferSize opened_size;
   for (const BufferSize size : kBufferSizes) {
@@ -168,11 +168,9 @@ std::expected<GameAudioOutput, GameAudioOutputError> GameAudioOutput::start(
     VLOG_DEBUG(kTarget, "[audio-out] buffer_size={} rejected: {}", buffer_size_text(size), built.error());
   }
   if (!stream) return std::unexpected(GameAudioOutputError::stream_build("no supported buffer size"));
-  // 6
   VLOG_INFO(kTarget, "[audio-out] opened: device='{}' rate={} Hz channels={} format={} buffer_size={}", label,
             config->sample_rate, config->channels, sample_format_text(config->format, config->format_name),
             buffer_size_text(opened_size));
-  // 7
   if (auto played = stream->play(); !played)
     return std::unexpected(GameAudioOutputError::stream_start(played.error()));
   GameAudioOutput output;

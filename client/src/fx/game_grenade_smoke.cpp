@@ -1,6 +1,7 @@
 #include "client/fx/game_grenade_smoke.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <numbers>
@@ -61,30 +62,45 @@ constexpr f32 kCoreFill = 0.95f;
 // its centre than 0.908 of it.
 constexpr f32 kPuffFill = 0.9f;
 
-}  // namespace game_grenade_smoke_cpp
-
-SmokeVolume build_smoke_volume(torvu::Graph& graph, glm::vec3 center, game::u32 puff_color, game::u32 core_color,
-                               game::usize count, game::f32 radius) {
-  using namespace game_grenade_smoke_cpp;
-  Lcg rng{(std::rotl(std::bit_cast<u32>(center.y), 13) ^ std::bit_cast<u32>(center.x) ^
-           std::rotl(std::bit_cast<u32>(center.z), 7)) +
-          0x9E3779B9u};
-
-  std::vector<glm::vec3> unit_sphere;
-  unit_sphere.reserve(kTemplateSide * kTemplateSide);
-  for (u32 i = 0; i < kTemplateSide; ++i)
-    for (u32 j = 0; j < kTemplateSide; ++j) unit_sphere.push_back(sphere_point(i, j, 8, 8));
-  std::vector<torvu::TriangleDefinition> template_triangles;
-  for (u32 i = 0; i < 8; ++i)
-    for (u32 j = 0; j < 8; ++j) {
-      const u32 a = kTemplateSide * i + j;
-      template_triangles.push_back({{a, a + 1, a + kTemplateSide}});
-      template_triangles.push_back({{a + 1, a + kTemplateSide + 1, a + kTemplateSide}});
+// The triangles of a sphere of `cells` rings by `cells` segments over its grid of points, faced
+// outwards or, for a shell seen from inside, inwards.
+std::vector<torvu::TriangleDefinition> sphere_grid_triangles(u32 cells, bool inward) {
+  const u32 side = cells + 1;
+  std::vector<torvu::TriangleDefinition> triangles;
+  triangles.reserve(2 * cells * cells);
+  for (u32 i = 0; i < cells; ++i)
+    for (u32 j = 0; j < cells; ++j) {
+      const u32 a = side * i + j;
+      if (inward) {
+        triangles.push_back({{a, a + side, a + 1}});
+        triangles.push_back({{a + 1, a + side, a + side + 1}});
+      } else {
+        triangles.push_back({{a, a + 1, a + side}});
+        triangles.push_back({{a + 1, a + side + 1, a + side}});
+      }
     }
+  return triangles;
+}
 
-  const torvu::Color puff = unpack(puff_color);
-  const EffectMaterial puff_material = effect_material(puff);
-  std::vector<Puff> groups[3];
+// The unit sphere every puff is a scaled copy of.
+struct PuffTemplate {
+  std::vector<glm::vec3> points;
+  std::vector<torvu::TriangleDefinition> triangles;
+};
+
+PuffTemplate puff_template() {
+  PuffTemplate shape;
+  shape.points.reserve(kTemplateSide * kTemplateSide);
+  for (u32 i = 0; i < kTemplateSide; ++i)
+    for (u32 j = 0; j < kTemplateSide; ++j) shape.points.push_back(sphere_point(i, j, 8, 8));
+  shape.triangles = sphere_grid_triangles(kTemplateSide - 1, false);
+  return shape;
+}
+
+// The puffs on a jittered golden spiral over the sphere of `radius`, flatter towards the top,
+// dealt round the three rotors.
+std::array<std::vector<Puff>, 3> scatter_puffs(Lcg& rng, usize count, f32 radius) {
+  std::array<std::vector<Puff>, 3> groups;
   for (usize i = 0; i < count; ++i) {
     const f32 y = 1.0f - 2.0f * (static_cast<f32>(i) + 0.5f) / static_cast<f32>(count);
     const f32 r = std::sqrt(std::max(0.0f, 1.0f - y * y));
@@ -95,10 +111,56 @@ SmokeVolume build_smoke_volume(torvu::Graph& graph, glm::vec3 center, game::u32 
     const glm::vec3 d = p / glm::length(p);
     groups[i % 3].push_back({d * radius, (0.6f + u4) * 0.75f * std::clamp(1.0f - 0.7f * d.y, 0.3f, 1.5f)});
   }
+  return groups;
+}
 
-  SmokeVolume volume;
-  const torvu::Color core = unpack(core_color);
-  const EffectMaterial core_material = effect_material(core);
+// One rotor's puffs as one surface, each puff a cluster behind the core's sphere.
+torvu::SurfaceData puff_group_surface(const std::vector<Puff>& group, const PuffTemplate& shape, f32 radius) {
+  std::vector<torvu::StaticVertex> vertices;
+  std::vector<torvu::TriangleDefinition> triangles;
+  vertices.reserve(group.size() * shape.points.size());
+  triangles.reserve(group.size() * shape.triangles.size());
+  for (usize k = 0; k < group.size(); ++k) {
+    const Puff& p = group[k];
+    for (const glm::vec3& v : shape.points) {
+      torvu::StaticVertex out{};
+      out.position = p.centre + v * p.scale;
+      out.normal = v;
+      out.tangent = tangent_of(v);
+      vertices.push_back(out);
+    }
+    const auto offset = static_cast<u32>(k * shape.points.size());
+    for (const auto& t : shape.triangles)
+      triangles.push_back({{t.indices[0] + offset, t.indices[1] + offset, t.indices[2] + offset}});
+  }
+  torvu::SurfaceData data = effect_surface_data(vertices, std::move(triangles));
+  // Each puff is a cluster: a view or a light's face draws only the puffs it meets.
+  data.clusters.reserve(group.size());
+  const auto per_puff = static_cast<u32>(shape.triangles.size());
+  for (usize k = 0; k < group.size(); ++k)
+    data.clusters.push_back({static_cast<u32>(k) * per_puff, per_puff, {group[k].centre, group[k].scale},
+                             kPuffFill * group[k].scale});
+  // The core's sphere hides the puffs behind it.
+  data.cluster_occluder = torvu::SurfaceBall{glm::vec3(0.0f), kCoreFill * radius};
+  return data;
+}
+
+// Rotor `g` of three turns about an axis tilted a little off the vertical, a third of a turn
+// from the others, at its own speed from a drawn phase.
+SmokeRotor spin_rotor(torvu::Handle<torvu::Node> node, u32 g, Lcg& rng) {
+  SmokeRotor rotor;
+  rotor.handle = node;
+  const f32 u1 = rng.next(), u2 = rng.next(), u3 = rng.next();
+  const f32 psi = static_cast<f32>(g) * 2.0f * kPi / 3.0f + 0.3f * u1;
+  const f32 tilt = 0.25f + 0.15f * u2;
+  rotor.axis = glm::normalize(glm::vec3(tilt * std::cos(psi), 1.0f - tilt, tilt * std::sin(psi)));
+  rotor.angular_speed = kRotorSpeeds[g];
+  rotor.phase = 2.0f * kPi * u3;
+  return rotor;
+}
+
+// The core: a sphere seen from outside and, just within it, one seen from inside.
+std::vector<EffectPart> core_parts(f32 radius, const EffectMaterial& material) {
   std::vector<torvu::StaticVertex> shell;
   shell.reserve(kShellSide * kShellSide);
   for (u32 i = 0; i < kShellSide; ++i)
@@ -110,61 +172,35 @@ SmokeVolume build_smoke_volume(torvu::Graph& graph, glm::vec3 center, game::u32 
       v.tangent = tangent_of(u);
       shell.push_back(v);
     }
-  std::vector<torvu::TriangleDefinition> shell_triangles;
-  for (u32 i = 0; i < 14; ++i)
-    for (u32 j = 0; j < 14; ++j) {
-      const u32 a = kShellSide * i + j;
-      shell_triangles.push_back({{a, a + kShellSide, a + 1}});
-      shell_triangles.push_back({{a + 1, a + kShellSide, a + kShellSide + 1}});
-    }
-  std::vector<EffectPart> core_parts;
-  core_parts.push_back({torvu::make_sphere(14, 14, radius, glm::mat4(1.0f)), core_material});
-  core_parts.push_back({effect_surface_data(shell, std::move(shell_triangles)), core_material});
+  std::vector<EffectPart> parts;
+  parts.push_back({torvu::make_sphere(14, 14, radius, glm::mat4(1.0f)), material});
+  parts.push_back({effect_surface_data(shell, sphere_grid_triangles(kShellSide - 1, true)), material});
+  return parts;
+}
+
+}  // namespace game_grenade_smoke_cpp
+
+SmokeVolume build_smoke_volume(torvu::Graph& graph, glm::vec3 center, game::u32 puff_color, game::u32 core_color,
+                               game::usize count, game::f32 radius) {
+  using namespace game_grenade_smoke_cpp;
+  Lcg rng{(std::rotl(std::bit_cast<u32>(center.y), 13) ^ std::bit_cast<u32>(center.x) ^
+           std::rotl(std::bit_cast<u32>(center.z), 7)) +
+          0x9E3779B9u};
+  const PuffTemplate shape = puff_template();
+  const torvu::Color puff = unpack(puff_color);
+  const EffectMaterial puff_material = effect_material(puff);
+  const std::array<std::vector<Puff>, 3> groups = scatter_puffs(rng, count, radius);
+  SmokeVolume volume;
+  const torvu::Color core = unpack(core_color);
+  const EffectMaterial core_material = effect_material(core);
   // The core goes into the scene before the rotors: at one depth the renderer draws what it
   // collected last first, so the puffs come first and the core only shades what they leave open.
-  volume.nodes.push_back(build_effect_mesh(graph, "SmokeCore", std::move(core_parts), {center}));
-
+  volume.nodes.push_back(build_effect_mesh(graph, "SmokeCore", core_parts(radius, core_material), {center}));
   for (u32 g = 0; g < 3; ++g) {
-    std::vector<torvu::StaticVertex> vertices;
-    std::vector<torvu::TriangleDefinition> triangles;
-    vertices.reserve(groups[g].size() * unit_sphere.size());
-    triangles.reserve(groups[g].size() * template_triangles.size());
-    for (usize k = 0; k < groups[g].size(); ++k) {
-      const Puff& p = groups[g][k];
-      for (const glm::vec3& v : unit_sphere) {
-        torvu::StaticVertex out{};
-        out.position = p.centre + v * p.scale;
-        out.normal = v;
-        out.tangent = tangent_of(v);
-        vertices.push_back(out);
-      }
-      const auto offset = static_cast<u32>(k * unit_sphere.size());
-      for (const auto& t : template_triangles)
-        triangles.push_back({{t.indices[0] + offset, t.indices[1] + offset, t.indices[2] + offset}});
-    }
-    torvu::SurfaceData data = effect_surface_data(vertices, std::move(triangles));
-    // Each puff is a cluster: a view or a light's face draws only the puffs it meets.
-    data.clusters.reserve(groups[g].size());
-    for (usize k = 0; k < groups[g].size(); ++k) {
-      const auto per_puff = static_cast<u32>(template_triangles.size());
-      data.clusters.push_back({static_cast<u32>(k) * per_puff, per_puff, {groups[g][k].centre, groups[g][k].scale},
-                               kPuffFill * groups[g][k].scale});
-    }
-    // The core's sphere hides the puffs behind it.
-    data.cluster_occluder = torvu::SurfaceBall{glm::vec3(0.0f), kCoreFill * radius};
     std::vector<EffectPart> parts;
-    parts.push_back({std::move(data), puff_material});
-    SmokeRotor rotor;
-    rotor.handle = build_effect_mesh(graph, "SmokeRotor", std::move(parts), {center});
-    const f32 u1 = rng.next(), u2 = rng.next(), u3 = rng.next();
-    const f32 psi = static_cast<f32>(g) * 2.0f * kPi / 3.0f + 0.3f * u1;
-    const f32 tilt = 0.25f + 0.15f * u2;
-    rotor.axis = glm::normalize(glm::vec3(tilt * std::cos(psi), 1.0f - tilt, tilt * std::sin(psi)));
-    rotor.angular_speed = kRotorSpeeds[g];
-    rotor.phase = 2.0f * kPi * u3;
-    volume.rotors.push_back(rotor);
+    parts.push_back({puff_group_surface(groups[g], shape, radius), puff_material});
+    volume.rotors.push_back(spin_rotor(build_effect_mesh(graph, "SmokeRotor", std::move(parts), {center}), g, rng));
   }
-
   volume.materials = {{puff_material, puff}, {core_material, core}};
   return volume;
 }

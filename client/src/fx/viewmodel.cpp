@@ -249,6 +249,46 @@ torvu::Resource<torvu::Model> load_model(std::string_view path, WeaponType weapo
   return model;
 }
 
+// A grenade or a knife without a model file: its placeholder shape under the weapon pivot.
+NodeHandle build_placeholder_model(torvu::Graph& graph, WeaponType weapon, const Viewmodel& vm) {
+  auto [shape, colour] = placeholder_shape(weapon);
+  const auto surface = torvu::SurfaceBuilder(torvu::Resource<torvu::SurfaceData>::new_embedded(std::move(shape)))
+                           .with_material(placeholder_material(colour, vm).untyped)
+                           .build();
+  const NodeHandle mesh =
+      torvu::MeshBuilder(torvu::BaseBuilder().with_name("GrenadeViewmodel")).with_surfaces({surface}).build(graph);
+  (void)graph.link_nodes(mesh, vm.weapon_pivot);
+  game::sanitize_tangents_in_subtree(graph, mesh);
+  draw_forward_without_shadows(graph, mesh);
+  return mesh;
+}
+
+// The muzzle marker: the best-scoring helper in walk order (ties keep the earlier one); the other
+// helpers are modelling aids and are hidden.
+std::optional<NodeHandle> keep_muzzle_marker(torvu::Graph& graph, NodeHandle root) {
+  std::vector<std::pair<NodeHandle, std::string>> helpers;
+  std::optional<usize> best;
+  int best_score = 0;
+  walk_subtree(graph, root, [&](NodeHandle h) {
+    const std::string_view name = graph[h].name();
+    if (!is_viewmodel_helper_name(name)) return true;
+    helpers.emplace_back(h, std::string(name));
+    if (const int score = viewmodel_marker_score(name); score > best_score) {
+      best_score = score;
+      best = helpers.size() - 1;
+    }
+    return true;
+  });
+  for (usize i = 0; i < helpers.size(); ++i) {
+    if (best && i == *best) continue;
+    graph[helpers[i].first].base_mut().set_visibility(false);
+    VLOG_INFO(kTarget, "Hidden helper node: {}", helpers[i].second);
+  }
+  if (!best) return std::nullopt;
+  VLOG_INFO(kTarget, "Muzzle marker: {}", helpers[*best].second);
+  return helpers[*best].first;
+}
+
 }  // namespace viewmodel_cpp
 
 using namespace viewmodel_cpp;
@@ -318,16 +358,7 @@ void Viewmodel::switch_weapon(torvu::Scene& scene, WeaponType weapon, const torv
   const ViewmodelPlacement row = viewmodel_placement(weapon, mirrored);
 
   if (!row.file) {
-    auto [shape, colour] = placeholder_shape(weapon);
-    const auto surface = torvu::SurfaceBuilder(torvu::Resource<torvu::SurfaceData>::new_embedded(std::move(shape)))
-                             .with_material(placeholder_material(colour, *this).untyped)
-                             .build();
-    const NodeHandle mesh =
-        torvu::MeshBuilder(torvu::BaseBuilder().with_name("GrenadeViewmodel")).with_surfaces({surface}).build(graph);
-    (void)graph.link_nodes(mesh, weapon_pivot);
-    game::sanitize_tangents_in_subtree(graph, mesh);
-    draw_forward_without_shadows(graph, mesh);
-    weapon_model = mesh;
+    weapon_model = build_placeholder_model(graph, weapon, *this);
     current_weapon = weapon;
     switch_progress = 0.0f;
     VLOG_INFO(kTarget, "Switched to grenade viewmodel: {}", game::weapon_type_name(weapon));
@@ -345,31 +376,7 @@ void Viewmodel::switch_weapon(torvu::Scene& scene, WeaponType weapon, const torv
   }
   const NodeHandle root = torvu::instantiate_model(cached->second, scene);
 
-  // The marker: the best-scoring helper in walk order (ties keep the earlier one); the other
-  // helpers are modelling aids and are hidden.
-  std::vector<std::pair<NodeHandle, std::string>> helpers;
-  std::optional<usize> best;
-  int best_score = 0;
-  walk_subtree(graph, root, [&](NodeHandle h) {
-    const std::string_view name = graph[h].name();
-    if (!is_viewmodel_helper_name(name)) return true;
-    helpers.emplace_back(h, std::string(name));
-    if (const int score = viewmodel_marker_score(name); score > best_score) {
-      best_score = score;
-      best = helpers.size() - 1;
-    }
-    return true;
-  });
-  for (usize i = 0; i < helpers.size(); ++i) {
-    if (best && i == *best) continue;
-    graph[helpers[i].first].base_mut().set_visibility(false);
-    VLOG_INFO(kTarget, "Hidden helper node: {}", helpers[i].second);
-  }
-  if (best) {
-    VLOG_INFO(kTarget, "Muzzle marker: {}", helpers[*best].second);
-    muzzle_marker = helpers[*best].first;
-  }
-
+  if (const std::optional<NodeHandle> marker = keep_muzzle_marker(graph, root)) muzzle_marker = *marker;
   game::sanitize_tangents_in_subtree(graph, root);
   draw_forward_without_shadows(graph, root);
   give_sun(*this, graph, root);

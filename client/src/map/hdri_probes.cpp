@@ -182,11 +182,10 @@ glm::vec3 probe_capture_position(const torvu::AxisAlignedBoundingBox& box) {
   return {c.x, box.min.y + 1.7f, c.z};
 }
 
-std::expected<HdriProbeSystem, MapError> HdriProbeSystem::load(torvu::Scene& scene, NodeHandle map_root,
-                                                               std::string_view map_folder) {
-  torvu::Graph& graph = scene.graph;
-  graph.update_hierarchical_data_for_descendants(graph.root());
+namespace hdri_probe_load_cpp {
 
+// The map's nodes named with the tag, each with the box of its unit cube in the world.
+std::expected<std::vector<Found>, MapError> find_markers(const torvu::Graph& graph, NodeHandle map_root) {
   std::vector<Found> found;
   std::optional<MapError> fault;
   walk_map_subtree(graph, map_root, [&](NodeHandle h) {
@@ -204,14 +203,13 @@ std::expected<HdriProbeSystem, MapError> HdriProbeSystem::load(torvu::Scene& sce
     found.push_back({std::string(node.name()), h, box});
   });
   if (fault) return std::unexpected(std::move(*fault));
+  return found;
+}
 
-  if (found.empty()) {
-    VLOG_INFO(kHdriTarget, "HDRI: no hdri_* markers in map; using engine fallback");
-    scene.active_hdri_probes = {std::nullopt, std::nullopt};
-    scene.hdri_probe_blend = 0.0f;
-    return HdriProbeSystem{};
-  }
-
+// Each marker's easing from its name and whether its six faces are on disk (a missing one is
+// told, and the marker lit by the grey cube); exactly one map-wide default, and no two markers
+// sharing face files.
+std::expected<std::vector<Parsed>, MapError> parse_markers(std::vector<Found> found, std::string_view map_folder) {
   std::vector<Parsed> parsed;
   usize defaults = 0;
   for (Found& f : found) {
@@ -247,35 +245,61 @@ std::expected<HdriProbeSystem, MapError> HdriProbeSystem::load(torvu::Scene& sce
         return std::unexpected(MapError{
             fmt::format("FATAL: hdri markers '{}' and '{}' both use face files '{}_*.jpg'; rename one",
                         parsed[i].found.name, parsed[j].found.name, probe_face_stem(parsed[i].found.name))});
+  return parsed;
+}
+
+// The marker's cube map and geometry added to the scene's probes (the default has no geometry:
+// it lights the whole map); the marker as the system keeps it.
+std::expected<hdri_probes::Marker, MapError> load_probe(torvu::Scene& scene, const Parsed& p,
+                                                        std::string_view map_folder) {
+  const std::string& name = p.found.name;
+  auto faces = build_faces(map_folder, name, p.faces_present);
+  if (!faces) return std::unexpected(std::move(faces.error()));
+  auto cubemap = build_cubemap(std::move(*faces));
+  if (!cubemap)
+    return std::unexpected(MapError{
+        cubemap.error().empty()
+            ? fmt::format("FATAL: hdri marker '{}': SkyBox produced no cubemap", name)
+            : fmt::format("FATAL: hdri marker '{}': SkyBoxBuilder::build failed: {}", name, cubemap.error())});
+  const usize index = scene.hdri_probes.size();
+  scene.hdri_probes.push_back(std::move(*cubemap));
+  const torvu::AxisAlignedBoundingBox& box = p.found.box;
+  if (p.easing == Easing::Default)
+    scene.hdri_probe_geometries.push_back(std::nullopt);
+  else
+    scene.hdri_probe_geometries.push_back(torvu::HdriProbeGeometry{box.min, box.max, probe_capture_position(box)});
+  const glm::vec3 c = box.center(), half = box.half_extents();
+  VLOG_INFO(kHdriTarget,
+            "HDRI: loaded '{}' easing={} probe_index={} aabb_center=[{:.2f},{:.2f},{:.2f}] "
+            "aabb_half=[{:.2f},{:.2f},{:.2f}]",
+            name, easing_name(p.easing), index, c.x, c.y, c.z, half.x, half.y, half.z);
+  return hdri_probes::Marker{name, p.easing, box, index, p.easing == Easing::Default ? 1.0f : 0.0f, -1};
+}
+
+}  // namespace hdri_probe_load_cpp
+
+std::expected<HdriProbeSystem, MapError> HdriProbeSystem::load(torvu::Scene& scene, NodeHandle map_root,
+                                                               std::string_view map_folder) {
+  torvu::Graph& graph = scene.graph;
+  graph.update_hierarchical_data_for_descendants(graph.root());
+  auto found = find_markers(graph, map_root);
+  if (!found) return std::unexpected(std::move(found.error()));
+  if (found->empty()) {
+    VLOG_INFO(kHdriTarget, "HDRI: no hdri_* markers in map; using engine fallback");
+    scene.active_hdri_probes = {std::nullopt, std::nullopt};
+    scene.hdri_probe_blend = 0.0f;
+    return HdriProbeSystem{};
+  }
+  auto parsed = parse_markers(std::move(*found), map_folder);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
 
   HdriProbeSystem system;
   usize default_index = 0;
-  for (Parsed& p : parsed) {
-    const std::string& name = p.found.name;
-    auto faces = build_faces(map_folder, name, p.faces_present);
-    if (!faces) return std::unexpected(std::move(faces.error()));
-    auto cubemap = build_cubemap(std::move(*faces));
-    if (!cubemap)
-      return std::unexpected(MapError{
-          cubemap.error().empty()
-              ? fmt::format("FATAL: hdri marker '{}': SkyBox produced no cubemap", name)
-              : fmt::format("FATAL: hdri marker '{}': SkyBoxBuilder::build failed: {}", name, cubemap.error())});
-    const usize index = scene.hdri_probes.size();
-    scene.hdri_probes.push_back(std::move(*cubemap));
-    const torvu::AxisAlignedBoundingBox& box = p.found.box;
-    if (p.easing == Easing::Default) {
-      scene.hdri_probe_geometries.push_back(std::nullopt);
-      default_index = index;
-    } else {
-      scene.hdri_probe_geometries.push_back(torvu::HdriProbeGeometry{box.min, box.max, probe_capture_position(box)});
-    }
-    const glm::vec3 c = box.center(), half = box.half_extents();
-    VLOG_INFO(kHdriTarget,
-              "HDRI: loaded '{}' easing={} probe_index={} aabb_center=[{:.2f},{:.2f},{:.2f}] "
-              "aabb_half=[{:.2f},{:.2f},{:.2f}]",
-              name, easing_name(p.easing), index, c.x, c.y, c.z, half.x, half.y, half.z);
-    system.markers.push_back(
-        {name, p.easing, box, index, p.easing == Easing::Default ? 1.0f : 0.0f, -1});
+  for (Parsed& p : *parsed) {
+    auto marker = load_probe(scene, p, map_folder);
+    if (!marker) return std::unexpected(std::move(marker.error()));
+    if (p.easing == Easing::Default) default_index = marker->probe_index;
+    system.markers.push_back(std::move(*marker));
     // A marker nested in another went with the outer one's subtree.
     if (graph.try_get_node(p.found.handle)) graph.remove_node(p.found.handle);
   }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -34,6 +35,91 @@ std::string install_errno_text(int error) { return std::error_code(error, std::s
 
 struct DigestDeleter {
   void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+
+// Writes all of `size` bytes, again after an interruption.
+std::expected<void, std::string> write_all(int fd, const char* bytes, usize size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, bytes, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(fmt::format("writing payload: {}", install_errno_text(errno)));
+    }
+    bytes += written;
+    size -= static_cast<usize>(written);
+  }
+  return {};
+}
+
+// The digest in lower-case hexadecimal.
+std::string hex_digest(EVP_MD_CTX* sha) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digest_size = 0;
+  EVP_DigestFinal_ex(sha, digest, &digest_size);
+  std::string hex;
+  hex.reserve(digest_size * 2);
+  for (unsigned int i = 0; i < digest_size; ++i) fmt::format_to(std::back_inserter(hex), "{:02x}", digest[i]);
+  return hex;
+}
+
+// The payload as it arrives: gathered into chunks, each hashed and written whole, the progress
+// told once per tenth of the announced size; refused as soon as more than announced arrived.
+class PayloadStream {
+ public:
+  PayloadStream(int fd, EVP_MD_CTX* sha, u64 announced, const ProgressSink& progress)
+      : fd_(fd), sha_(sha), announced_(announced), progress_(progress) {
+    chunk_.reserve(kPayloadChunkBytes);
+  }
+
+  std::expected<void, std::string> take(std::span<const char> piece) {
+    received_ += piece.size();
+    // Stopped at once: a body longer than announced is never written out whole.
+    if (received_ > announced_)
+      return std::unexpected(fmt::format("size mismatch: got {} bytes, manifest says {}", received_, announced_));
+    while (!piece.empty()) {
+      const usize take = std::min(piece.size(), kPayloadChunkBytes - chunk_.size());
+      chunk_.insert(chunk_.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(take));
+      piece = piece.subspan(take);
+      if (chunk_.size() == kPayloadChunkBytes) {
+        if (std::expected<void, std::string> done = flush(); !done) return done;
+      }
+    }
+    return {};
+  }
+
+  // The chunk gathered so far, hashed and written.
+  std::expected<void, std::string> flush() {
+    if (chunk_.empty()) return {};
+    EVP_DigestUpdate(sha_, chunk_.data(), chunk_.size());
+    if (auto written = write_all(fd_, chunk_.data(), chunk_.size()); !written) return written;
+    flushed_ += chunk_.size();
+    since_report_ += chunk_.size();
+    chunk_.clear();
+    if (since_report_ >= kProgressStepBytes) report_progress();
+    return {};
+  }
+
+  u64 received() const { return received_; }
+
+ private:
+  void report_progress() {
+    const f64 fraction = std::min(static_cast<f64>(flushed_) / static_cast<f64>(announced_), 1.0);
+    const i64 step = static_cast<i64>(fraction / kProgressStepShare);
+    if (step <= reported_step_) return;
+    since_report_ = 0;
+    reported_step_ = step;
+    if (progress_) progress_(UpdateMsg::Progress{static_cast<f32>(fraction)});
+  }
+
+  int fd_;
+  EVP_MD_CTX* sha_;
+  u64 announced_;
+  const ProgressSink& progress_;
+  std::vector<char> chunk_;
+  u64 received_ = 0;      // bytes that arrived
+  u64 flushed_ = 0;       // bytes hashed and written
+  u64 since_report_ = 0;
+  i64 reported_step_ = 0;  // tenths of the payload reported so far
 };
 
 bool path_present(const fs::path& path) {
@@ -93,81 +179,23 @@ std::expected<void, std::string> download_payload(std::string_view url, const Ma
   if (!sha || EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr) != 1) {
     return std::unexpected(std::string("downloading: SHA-256 is not available"));
   }
-
-  std::vector<char> chunk;
-  chunk.reserve(kPayloadChunkBytes);
-  u64 received = 0;  // bytes that arrived
-  u64 flushed = 0;   // bytes hashed and written
-  u64 since_report = 0;
-  i64 reported_step = 0;  // tenths of the payload reported so far
-  const auto flush = [&]() -> std::expected<void, std::string> {
-    if (chunk.empty()) return {};
-    EVP_DigestUpdate(sha.get(), chunk.data(), chunk.size());
-    const char* bytes = chunk.data();
-    usize left = chunk.size();
-    while (left > 0) {
-      const ssize_t written = ::write(fd, bytes, left);
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return std::unexpected(fmt::format("writing payload: {}", install_errno_text(errno)));
-      }
-      bytes += written;
-      left -= static_cast<usize>(written);
-    }
-    flushed += chunk.size();
-    since_report += chunk.size();
-    chunk.clear();
-    if (since_report >= kProgressStepBytes) {
-      const f64 fraction = std::min(static_cast<f64>(flushed) / static_cast<f64>(manifest.bytes), 1.0);
-      const i64 step = static_cast<i64>(fraction / kProgressStepShare);
-      if (step > reported_step) {
-        since_report = 0;
-        reported_step = step;
-        if (progress) progress(UpdateMsg::Progress{static_cast<f32>(fraction)});
-      }
-    }
-    return {};
-  };
-
-  std::expected<void, GetError> got =
-      get(url, transport.payload_timeout, transport.ca_file,
-          [&](std::span<const char> piece) -> std::expected<void, std::string> {
-            received += piece.size();
-            // Stopped at once: a body longer than announced is never written out whole.
-            if (received > manifest.bytes) {
-              return std::unexpected(
-                  fmt::format("size mismatch: got {} bytes, manifest says {}", received, manifest.bytes));
-            }
-            while (!piece.empty()) {
-              const usize take = std::min(piece.size(), kPayloadChunkBytes - chunk.size());
-              chunk.insert(chunk.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(take));
-              piece = piece.subspan(take);
-              if (chunk.size() == kPayloadChunkBytes) {
-                if (std::expected<void, std::string> done = flush(); !done) return done;
-              }
-            }
-            return {};
-          });
+  PayloadStream stream(fd, sha.get(), manifest.bytes, progress);
+  std::expected<void, GetError> got = get(url, transport.payload_timeout, transport.ca_file,
+                                          [&](std::span<const char> piece) { return stream.take(piece); });
   if (!got) {
     if (got.error().stage == GetError::Stage::Body)
       return std::unexpected("downloading: " + got.error().text);
     return std::unexpected(std::move(got.error().text));
   }
-  if (std::expected<void, std::string> done = flush(); !done) return done;
+  if (std::expected<void, std::string> done = stream.flush(); !done) return done;
   partial.fd = -1;
   if (::close(fd) != 0) return std::unexpected(fmt::format("writing payload: {}", install_errno_text(errno)));
 
-  if (received != manifest.bytes) {
+  if (stream.received() != manifest.bytes) {
     return std::unexpected(
-        fmt::format("size mismatch: got {} bytes, manifest says {}", received, manifest.bytes));
+        fmt::format("size mismatch: got {} bytes, manifest says {}", stream.received(), manifest.bytes));
   }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int digest_size = 0;
-  EVP_DigestFinal_ex(sha.get(), digest, &digest_size);
-  std::string hex;
-  hex.reserve(digest_size * 2);
-  for (unsigned int i = 0; i < digest_size; ++i) fmt::format_to(std::back_inserter(hex), "{:02x}", digest[i]);
-  if (hex != manifest.sha256) {
+  if (const std::string hex = hex_digest(sha.get()); hex != manifest.sha256) {
     return std::unexpected(fmt::format("checksum mismatch: got {}, manifest says {}", hex, manifest.sha256));
   }
   partial.keep = true;

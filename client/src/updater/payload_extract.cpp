@@ -192,6 +192,98 @@ std::expected<std::string, std::string> PayloadEntryCheck::check(std::string_vie
   return normalised;
 }
 
+namespace {
+
+// What an entry is; a hard link, a device or anything else is `Other`, which the check refuses.
+PayloadEntryCheck::Kind entry_kind(archive_entry* entry) {
+  if (archive_entry_hardlink(entry) != nullptr) return PayloadEntryCheck::Kind::Other;
+  switch (archive_entry_filetype(entry)) {
+    case AE_IFREG:
+      return PayloadEntryCheck::Kind::File;
+    case AE_IFDIR:
+      return PayloadEntryCheck::Kind::Directory;
+    case AE_IFLNK:
+      return PayloadEntryCheck::Kind::Symlink;
+    default:
+      return PayloadEntryCheck::Kind::Other;
+  }
+}
+
+// A link entry's target, empty when the zip gives none.
+const char* link_target_of(archive_entry* entry) {
+  const char* link = archive_entry_symlink(entry);
+  if (link == nullptr) link = archive_entry_symlink_utf8(entry);
+  return link != nullptr ? link : "";
+}
+
+// A folder entry: made, or found already a folder (a file's path may have made it).
+std::expected<void, std::string> make_folder(int parent, const std::string& leaf, std::string_view path) {
+  if (::mkdirat(parent, leaf.c_str(), 0755) == 0) return {};
+  struct stat st {};
+  if (errno != EEXIST || ::fstatat(parent, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+    return std::unexpected(
+        fmt::format("{}: {}", path, errno == EEXIST ? "exists and is not a folder" : errno_text(errno)));
+  return {};
+}
+
+std::expected<void, std::string> make_link(int parent, const std::string& leaf, const char* target,
+                                           std::string_view path) {
+  if (::symlinkat(target, parent, leaf.c_str()) != 0) return std::unexpected(fmt::format("{}: {}", path, errno_text(errno)));
+  return {};
+}
+
+// A file entry, created afresh: a second entry of one name replaces an earlier file, never a
+// folder or a link.
+int create_entry_file(int parent, const std::string& leaf) {
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::openat(parent, leaf.c_str(), kFlags, 0600);
+  if (fd >= 0 || errno != EEXIST) return fd;
+  struct stat st {};
+  if (::fstatat(parent, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+      ::unlinkat(parent, leaf.c_str(), 0) == 0)
+    return ::openat(parent, leaf.c_str(), kFlags, 0600);
+  errno = EEXIST;
+  return -1;
+}
+
+// A file entry's bytes, written where the zip places them, all entries together within
+// `size_cap`; only the executable bit is taken from the zip: no folder closed to its owner,
+// nothing setuid or writable by others.
+std::expected<void, std::string> write_file(archive* a, archive_entry* entry, int parent, const std::string& leaf,
+                                            std::string_view path, u64& extracted, u64 size_cap) {
+  const mode_t mode = (archive_entry_perm(entry) & 0111) != 0 ? 0755 : 0644;
+  const int fd = create_entry_file(parent, leaf);
+  if (fd < 0) return std::unexpected(fmt::format("{}: {}", path, errno_text(errno)));
+  ExtractFd file(fd);
+  for (;;) {
+    const void* block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    const int rd = archive_read_data_block(a, &block, &size, &offset);
+    if (rd == ARCHIVE_EOF) break;
+    if (rd < ARCHIVE_WARN) return std::unexpected(fmt::format("{}: {}", path, archive_text(a)));
+    extracted += size;
+    if (extracted > size_cap) return std::unexpected(fmt::format("more than {} bytes extracted", size_cap));
+    const char* bytes = static_cast<const char*>(block);
+    while (size > 0) {
+      const ssize_t written = ::pwrite(file.get(), bytes, size, offset);
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return std::unexpected(fmt::format("{}: {}", path, errno_text(errno)));
+      }
+      bytes += written;
+      size -= static_cast<size_t>(written);
+      offset += written;
+    }
+  }
+  if (::fchmod(file.get(), mode) != 0) return std::unexpected(fmt::format("{}: {}", path, errno_text(errno)));
+  if (const int error = file.close_checked(); error != 0)
+    return std::unexpected(fmt::format("{}: {}", path, errno_text(error)));
+  return {};
+}
+
+}  // namespace
+
 // ---- Extraction ----------------------------------------------------------------------------------
 
 std::expected<void, std::string> extract_payload(const fs::path& zip, const fs::path& target, u64 size_cap) {
@@ -232,27 +324,8 @@ std::expected<void, std::string> extract_payload(const fs::path& zip, const fs::
     const char* name = archive_entry_pathname(entry);
     if (name == nullptr) name = archive_entry_pathname_utf8(entry);
     if (name == nullptr) return extracting("an entry has no readable name");
-    PayloadEntryCheck::Kind kind = PayloadEntryCheck::Kind::Other;
-    switch (archive_entry_filetype(entry)) {
-      case AE_IFREG:
-        kind = PayloadEntryCheck::Kind::File;
-        break;
-      case AE_IFDIR:
-        kind = PayloadEntryCheck::Kind::Directory;
-        break;
-      case AE_IFLNK:
-        kind = PayloadEntryCheck::Kind::Symlink;
-        break;
-      default:
-        break;
-    }
-    if (archive_entry_hardlink(entry) != nullptr) kind = PayloadEntryCheck::Kind::Other;
-    const char* link = nullptr;
-    if (kind == PayloadEntryCheck::Kind::Symlink) {
-      link = archive_entry_symlink(entry);
-      if (link == nullptr) link = archive_entry_symlink_utf8(entry);
-      if (link == nullptr) link = "";
-    }
+    const PayloadEntryCheck::Kind kind = entry_kind(entry);
+    const char* link = kind == PayloadEntryCheck::Kind::Symlink ? link_target_of(entry) : nullptr;
     std::expected<std::string, std::string> path = checker.check(name, kind, link != nullptr ? link : "");
     if (!path) return extracting(path.error());
     if (path->empty()) continue;  // the target folder itself
@@ -261,68 +334,14 @@ std::expected<void, std::string> extract_payload(const fs::path& zip, const fs::
     std::expected<ExtractFd, std::string> parent = open_entry_parent(root.get(), parts, *path);
     if (!parent) return extracting(parent.error());
     const std::string leaf(parts.back());
-    // Only the executable bit is taken from the zip: no folder closed to its owner, nothing
-    // setuid or writable by others.
-    const mode_t mode = (archive_entry_perm(entry) & 0111) != 0 ? 0755 : 0644;
-
-    if (kind == PayloadEntryCheck::Kind::Directory) {
-      if (::mkdirat(parent->get(), leaf.c_str(), 0755) != 0) {
-        struct stat st {};
-        if (errno != EEXIST || ::fstatat(parent->get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISDIR(st.st_mode)) {
-          return extracting(fmt::format("{}: {}", *path,
-                                        errno == EEXIST ? "exists and is not a folder" : errno_text(errno)));
-        }
-      }
-      continue;
-    }
-    if (kind == PayloadEntryCheck::Kind::Symlink) {
-      if (::symlinkat(link, parent->get(), leaf.c_str()) != 0) {
-        return extracting(fmt::format("{}: {}", *path, errno_text(errno)));
-      }
-      continue;
-    }
-
-    // A file: a second entry of one name replaces an earlier file, never a folder or a link.
-    int fd =
-        ::openat(parent->get(), leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == EEXIST) {
-      struct stat st {};
-      if (::fstatat(parent->get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-          ::unlinkat(parent->get(), leaf.c_str(), 0) == 0) {
-        fd =
-            ::openat(parent->get(), leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-      } else {
-        errno = EEXIST;
-      }
-    }
-    if (fd < 0) return extracting(fmt::format("{}: {}", *path, errno_text(errno)));
-    ExtractFd file(fd);
-    for (;;) {
-      const void* block = nullptr;
-      size_t size = 0;
-      la_int64_t offset = 0;
-      const int rd = archive_read_data_block(a, &block, &size, &offset);
-      if (rd == ARCHIVE_EOF) break;
-      if (rd < ARCHIVE_WARN) return extracting(fmt::format("{}: {}", *path, archive_text(a)));
-      extracted += size;
-      if (extracted > size_cap) return extracting(fmt::format("more than {} bytes extracted", size_cap));
-      const char* bytes = static_cast<const char*>(block);
-      while (size > 0) {
-        const ssize_t written = ::pwrite(file.get(), bytes, size, offset);
-        if (written < 0) {
-          if (errno == EINTR) continue;
-          return extracting(fmt::format("{}: {}", *path, errno_text(errno)));
-        }
-        bytes += written;
-        size -= static_cast<size_t>(written);
-        offset += written;
-      }
-    }
-    if (::fchmod(file.get(), mode) != 0) return extracting(fmt::format("{}: {}", *path, errno_text(errno)));
-    if (const int error = file.close_checked(); error != 0) {
-      return extracting(fmt::format("{}: {}", *path, errno_text(error)));
-    }
+    std::expected<void, std::string> made;
+    if (kind == PayloadEntryCheck::Kind::Directory)
+      made = make_folder(parent->get(), leaf, *path);
+    else if (kind == PayloadEntryCheck::Kind::Symlink)
+      made = make_link(parent->get(), leaf, link, *path);
+    else
+      made = write_file(a, entry, parent->get(), leaf, *path, extracted, size_cap);
+    if (!made) return extracting(made.error());
   }
 
   return {};

@@ -92,6 +92,142 @@ void remove_node(torvu::Graph& graph, torvu::Handle<torvu::Node> node) {
   if (graph.is_valid_handle(node)) graph.remove_node(node);
 }
 
+using Speakers = std::unordered_map<game::PlayerId, VoiceSpeaker>;
+
+// What one pump needs of the playback settings to level a speaker's blocks.
+struct Levelling {
+  bool on = false;
+  f32 target_dbfs = 0.0f;
+  f32 halflife_s = 0.0f;
+  f32 alpha = 0.0f;
+};
+
+// A stream as it stood at the pump's start: pulling its blocks may change the registry.
+struct StreamView {
+  game::PlayerId speaker;
+  bool spatial;
+  glm::vec3 position;
+};
+
+std::vector<StreamView> stream_views(const VoiceStreamRegistry& registry) {
+  std::vector<StreamView> views;
+  views.reserve(registry.speakers.size());
+  for (const auto& [id, stream] : registry.speakers) views.push_back({id, stream.spatial, stream.position});
+  return views;
+}
+
+void drop_speakers_without_stream(torvu::Graph& graph, const VoiceStreamRegistry& registry, Speakers& speakers) {
+  std::erase_if(speakers, [&](auto& entry) {
+    if (registry.speakers.contains(entry.first)) return false;
+    remove_node(graph, entry.second.node);
+    return true;
+  });
+}
+
+// A new speaker starts with a few silent blocks queued, so the first words do not underrun.
+VoiceSpeaker make_speaker(torvu::Graph& graph, const StreamView& stream, glm::vec3 listener, f32 volume,
+                          const Levelling& levelling) {
+  auto [sender, receiver] = bounded_channel<VoicePcmBlock>(kVoiceSpeakerChannelCapacity);
+  for (game::usize i = 0; i < kVoiceLeadInBlocks; ++i) (void)sender.send(VoicePcmBlock(960, 0));
+  OcclusionParams occlusion;
+  if (stream.spatial && finite(stream.position))
+    occlusion = compute_occlusion_params(graph, listener, stream.position, false);
+  VoiceSpeaker speaker;
+  speaker.sender = std::move(sender);
+  const f32 initial = stream.spatial ? occlusion.gain * volume : volume;
+  speaker.node = build_node(graph, speaker_buffer(std::move(receiver)), stream.spatial,
+                            finite(stream.position) ? stream.position : glm::vec3(0.0f),
+                            std::isfinite(initial) ? initial : 0.0f, occlusion.cutoff_hz);
+  speaker.target_dbfs = levelling.target_dbfs;
+  speaker.halflife_s = levelling.halflife_s;
+  speaker.mean_square_alpha = levelling.alpha;
+  speaker.spatial = stream.spatial;
+  return speaker;
+}
+
+// The stream's speaker, made anew when the stream turned spatial or back; null past the 24.
+VoiceSpeaker* find_or_make_speaker(torvu::Graph& graph, Speakers& speakers, const StreamView& stream,
+                                   glm::vec3 listener, f32 volume, const Levelling& levelling) {
+  if (auto found = speakers.find(stream.speaker); found != speakers.end()) {
+    if (found->second.spatial == stream.spatial) return &found->second;
+    remove_node(graph, found->second.node);
+    speakers.erase(found);
+  }
+  if (speakers.size() >= kMaxVoiceSpeakers) return nullptr;
+  return &speakers.emplace(stream.speaker, make_speaker(graph, stream, listener, volume, levelling)).first->second;
+}
+
+// Sets the speaker's gain (and, for spatial voice, place, occlusion and distance fade, smoothed
+// over frames); false when a value was not finite and the speaker was muted for this update.
+bool steer_sound(torvu::Graph& graph, VoiceSpeaker& speaker, const StreamView& stream, glm::vec3 listener,
+                 f32 volume, f32 glide) {
+  torvu::Sound* sound = graph.try_get_as_mut<torvu::Sound>(speaker.node);
+  if (sound == nullptr) return true;
+  if (!stream.spatial) {
+    if (std::isfinite(volume)) {
+      (void)sound->set_gain(volume);
+      return true;
+    }
+    (void)sound->set_gain(0.0f);
+    return false;
+  }
+  const OcclusionParams occlusion = finite(stream.position)
+                                        ? compute_occlusion_params(graph, listener, stream.position, false)
+                                        : OcclusionParams{};
+  const f32 fade = 1.0f - std::clamp(glm::length(stream.position - listener) * 0.125f, 0.0f, 1.0f);
+  f32 g = volume * occlusion.gain * fade;
+  f32 c = occlusion.cutoff_hz;
+  if (speaker.smoothed_gain) g = *speaker.smoothed_gain + (g - *speaker.smoothed_gain) * glide;
+  if (speaker.smoothed_cutoff) c = *speaker.smoothed_cutoff + (c - *speaker.smoothed_cutoff) * glide;
+  if (!finite(stream.position) || !std::isfinite(g) || !std::isfinite(c)) {
+    // A NaN position or volume would poison the smoothing for good: keep the old place, mute now.
+    (void)sound->set_gain(0.0f);
+    return false;
+  }
+  if (sound->base.local_transform().position().get() != stream.position)
+    (void)sound->base.local_transform_mut().set_position(stream.position);
+  speaker.smoothed_gain = g;
+  speaker.smoothed_cutoff = c;
+  (void)sound->set_lowpass_cutoff_hz(std::max(c, 0.0f));
+  (void)sound->set_gain(g);
+  return true;
+}
+
+struct FedBlocks {
+  game::u32 pushed = 0;
+  game::u32 dropped = 0;
+};
+
+// Only what the queue has room for is decoded and levelled: after a stall the rest of the
+// backlog would be refused anyway, and is dropped undecoded. A queue without its reader
+// refuses the first block, which ends the pull and keeps the frames waiting.
+FedBlocks feed_speaker(VoiceStreamRegistry& registry, VoiceSpeaker& speaker, game::PlayerId id,
+                       const Levelling& levelling, std::chrono::steady_clock::time_point now) {
+  FedBlocks fed;
+  const game::usize room = speaker.sender.connected() ? speaker.sender.room() : SIZE_MAX;
+  game::usize handed = 0;
+  const game::usize taken = registry.pull_ready(
+      id, now,
+      [&](std::span<std::int16_t> block) {
+        ++handed;
+        if (levelling.on) speaker.level(block, levelling.target_dbfs, levelling.halflife_s, levelling.alpha);
+        switch (speaker.sender.send(VoicePcmBlock(block.begin(), block.end()))) {
+          case SendResult::Accepted:
+            ++fed.pushed;
+            return true;
+          case SendResult::Full:
+            ++fed.dropped;
+            return true;
+          case SendResult::Disconnected:
+            return false;
+        }
+        return false;
+      },
+      room);
+  fed.dropped += static_cast<game::u32>(taken - handed);
+  return fed;
+}
+
 }  // namespace voice_playback_cpp
 
 f32 level_alpha(f32 halflife_s) {
@@ -141,132 +277,51 @@ void VoicePlayback::pump(torvu::Scene& scene, VoiceStreamRegistry& registry, boo
                          f32 level_target_dbfs, f32 level_halflife_s, f32 dt, Instant now) {
   using namespace voice_playback_cpp;
   torvu::Graph& graph = scene.graph;
-  // 1-2: eviction first, so that a stream gone now takes its speaker with it in this pump.
+  // Eviction first, so that a stream gone now takes its speaker with it in this pump.
   registry.evict_idle(now);
-  std::erase_if(speakers, [&](auto& entry) {
-    if (registry.speakers.contains(entry.first)) return false;
-    remove_node(graph, entry.second.node);
-    return true;
-  });
-  // 3-4
+  drop_speakers_without_stream(graph, registry, speakers);
   const glm::vec3 listener = graph.sound_context.native().state()->listener.position;
-  const f32 a_level = level_alpha(level_halflife_s);
-  const f32 a_dt = 1.0f - std::exp(-dt / 0.02f);
-  // 5
-  struct Entry {
-    game::PlayerId speaker;
-    bool spatial;
-    glm::vec3 position;
-  };
-  std::vector<Entry> snapshot;
-  snapshot.reserve(registry.speakers.size());
-  for (const auto& [id, stream] : registry.speakers)
-    snapshot.push_back({id, stream.spatial, stream.position});
+  const Levelling levelling{auto_level, level_target_dbfs, level_halflife_s, level_alpha(level_halflife_s)};
+  const f32 glide = 1.0f - std::exp(-dt / 0.02f);
   bool non_finite = false;
-  for (const Entry& e : snapshot) {
+  for (const StreamView& stream : stream_views(registry)) {
     const f32 volume =
-        effective_volume(e.speaker, e.spatial, peer_client_ids, overrides, teammate_volume, enemy_volume);
-    if (auto found = speakers.find(e.speaker);
-        found != speakers.end() && found->second.spatial != e.spatial) {
-      remove_node(graph, found->second.node);
-      speakers.erase(found);
-    }
-    auto found = speakers.find(e.speaker);
-    if (found == speakers.end() && speakers.size() < kMaxVoiceSpeakers) {
-      auto [sender, receiver] = bounded_channel<VoicePcmBlock>(kVoiceSpeakerChannelCapacity);
-      for (game::usize i = 0; i < kVoiceLeadInBlocks; ++i) (void)sender.send(VoicePcmBlock(960, 0));
-      OcclusionParams occlusion;
-      if (e.spatial && finite(e.position))
-        occlusion = compute_occlusion_params(graph, listener, e.position, false);
-      VoiceSpeaker speaker;
-      speaker.sender = std::move(sender);
-      const f32 initial = e.spatial ? occlusion.gain * volume : volume;
-      speaker.node = build_node(graph, speaker_buffer(std::move(receiver)), e.spatial,
-                                finite(e.position) ? e.position : glm::vec3(0.0f),
-                                std::isfinite(initial) ? initial : 0.0f, occlusion.cutoff_hz);
-      speaker.target_dbfs = level_target_dbfs;
-      speaker.halflife_s = level_halflife_s;
-      speaker.mean_square_alpha = a_level;
-      speaker.spatial = e.spatial;
-      found = speakers.emplace(e.speaker, std::move(speaker)).first;
-    }
-    if (found == speakers.end()) {
+        effective_volume(stream.speaker, stream.spatial, peer_client_ids, overrides, teammate_volume, enemy_volume);
+    VoiceSpeaker* speaker = find_or_make_speaker(graph, speakers, stream, listener, volume, levelling);
+    if (speaker == nullptr) {
       // Past the 24 speakers: the stream drains, undecoded, and is evicted as usual, unheard.
-      blocks_unplaced += registry.pull_ready(e.speaker, now, [](std::span<std::int16_t>) { return true; }, 0);
+      blocks_unplaced +=
+          registry.pull_ready(stream.speaker, now, [](std::span<std::int16_t>) { return true; }, 0);
       registry.report(now);
       continue;
     }
-    VoiceSpeaker& speaker = found->second;
-    if (torvu::Sound* sound = graph.try_get_as_mut<torvu::Sound>(speaker.node)) {
-      if (e.spatial) {
-        const OcclusionParams occlusion = finite(e.position)
-                                              ? compute_occlusion_params(graph, listener, e.position, false)
-                                              : OcclusionParams{};
-        const f32 fade = 1.0f - std::clamp(glm::length(e.position - listener) * 0.125f, 0.0f, 1.0f);
-        f32 g = volume * occlusion.gain * fade;
-        f32 c = occlusion.cutoff_hz;
-        if (speaker.smoothed_gain) g = *speaker.smoothed_gain + (g - *speaker.smoothed_gain) * a_dt;
-        if (speaker.smoothed_cutoff) c = *speaker.smoothed_cutoff + (c - *speaker.smoothed_cutoff) * a_dt;
-        if (finite(e.position) && std::isfinite(g) && std::isfinite(c)) {
-          if (sound->base.local_transform().position().get() != e.position)
-            (void)sound->base.local_transform_mut().set_position(e.position);
-          speaker.smoothed_gain = g;
-          speaker.smoothed_cutoff = c;
-          (void)sound->set_lowpass_cutoff_hz(std::max(c, 0.0f));
-          (void)sound->set_gain(g);
-        } else {
-          // A NaN position or volume would poison the smoothing for good: keep the old place, mute now.
-          non_finite = true;
-          (void)sound->set_gain(0.0f);
-        }
-      } else if (std::isfinite(volume)) {
-        (void)sound->set_gain(volume);
-      } else {
-        non_finite = true;
-        (void)sound->set_gain(0.0f);
-      }
-    }
-    // Only what the queue has room for is decoded and levelled: after a stall the rest of the
-    // backlog would be refused anyway, and is dropped undecoded. A queue without its reader
-    // refuses the first block, which ends the pull and keeps the frames waiting.
-    const game::usize room = speaker.sender.connected() ? speaker.sender.room() : SIZE_MAX;
-    game::usize handed = 0;
-    const game::usize taken = registry.pull_ready(
-        e.speaker, now,
-        [&](std::span<std::int16_t> block) {
-          ++handed;
-          if (auto_level) speaker.level(block, level_target_dbfs, level_halflife_s, a_level);
-          switch (speaker.sender.send(VoicePcmBlock(block.begin(), block.end()))) {
-            case SendResult::Accepted:
-              ++blocks_pushed;
-              return true;
-            case SendResult::Full:
-              ++blocks_dropped;
-              return true;
-            case SendResult::Disconnected:
-              return false;
-          }
-          return false;
-        },
-        room);
-    blocks_dropped += static_cast<game::u32>(taken - handed);
+    if (!steer_sound(graph, *speaker, stream, listener, volume, glide)) non_finite = true;
+    const FedBlocks fed = feed_speaker(registry, *speaker, stream.speaker, levelling, now);
+    blocks_pushed += fed.pushed;
+    blocks_dropped += fed.dropped;
     registry.report(now);
   }
-  if (non_finite &&
-      (!last_non_finite_warning_ || now - *last_non_finite_warning_ >= std::chrono::seconds(1))) {
-    VLOG_WARN(kTarget, "[voice] non-finite voice position, gain or cutoff: speaker silenced for this update");
-    last_non_finite_warning_ = now;
-  }
-  // 6
-  if (now >= last_log && now - last_log >= std::chrono::seconds(1)) {
-    // A second in which nobody spoke has nothing to report.
-    if (blocks_pushed != 0 || blocks_dropped != 0 || !speakers.empty())
-      VLOG_INFO(kTarget, "[voice] playback: {} frames pushed/sec, {} full-drops/sec, {} active speakers",
-                blocks_pushed, blocks_dropped, speakers.size());
-    blocks_pushed = 0;
-    blocks_dropped = 0;
-    last_log = now;
-  }
+  if (non_finite) warn_non_finite(now);
+  log_second(now);
+}
+
+void VoicePlayback::warn_non_finite(Instant now) {
+  using namespace voice_playback_cpp;
+  if (last_non_finite_warning_ && now - *last_non_finite_warning_ < std::chrono::seconds(1)) return;
+  VLOG_WARN(kTarget, "[voice] non-finite voice position, gain or cutoff: speaker silenced for this update");
+  last_non_finite_warning_ = now;
+}
+
+void VoicePlayback::log_second(Instant now) {
+  using namespace voice_playback_cpp;
+  if (now < last_log || now - last_log < std::chrono::seconds(1)) return;
+  // A second in which nobody spoke has nothing to report.
+  if (blocks_pushed != 0 || blocks_dropped != 0 || !speakers.empty())
+    VLOG_INFO(kTarget, "[voice] playback: {} frames pushed/sec, {} full-drops/sec, {} active speakers",
+              blocks_pushed, blocks_dropped, speakers.size());
+  blocks_pushed = 0;
+  blocks_dropped = 0;
+  last_log = now;
 }
 
 std::string VoicePlayback::debug() const {

@@ -399,6 +399,21 @@ struct BotBrain {
   mutable EventLines event_lines_;
 
   PlayerInput think_stages(const BotContext& ctx);
+  // Buying: planned once per life, one code sent every 17 ticks, the bot standing still through
+  // the buy phase; none once it may play (outside the buy time, or in the warm-up).
+  std::optional<PlayerInput> buy_step(const BotContext& ctx);
+  // A blinded bot crouches, forgets its burst and reacts late once it sees again.
+  PlayerInput crouch_while_blind();
+  // The mean of the living enemies' eye points; the last mean stays while none is alive.
+  void update_enemy_centroid(const BotContext& ctx);
+  // The tick's timers run down; the kill confirmation's end swings the aim past the next target.
+  void run_down_timers(const BotContext& ctx);
+  // A stuck bot backs off at a slant and turns, until its unstick timer ends.
+  PlayerInput back_out_of_stuck();
+  // The body height aimed at, drawn again for a new target and every 0.8 s.
+  void refresh_aim_height();
+  // How long the crosshair has rested on the target; the aim tolerance of this tick.
+  f32 settle_aim(const BotContext& ctx, std::optional<f32> target_distance);
   // The 3D distance to the target's aim point; the largest finite f32 without a live target.
   f32 target_distance_for_scores(const BotContext& ctx) const;
   void plan_purchases(const BotContext& ctx);
@@ -427,6 +442,9 @@ struct BotBrain {
   void execute_wander_or_chase(const BotContext& ctx, PlayerInput& input);
   void execute_engage(const BotContext& ctx, std::optional<f32> target_distance, f32 tolerance,
                       PlayerInput& input);
+  // The strafe of an engagement: standing (now and then crouched, breaking the angle when the
+  // target aims straight at it), moving to a side, then a short counter-strafe back.
+  void step_strafe(const BotContext& ctx, PlayerInput& input);
   void execute_retreat(const BotContext& ctx, PlayerInput& input);
   void execute_flee(const BotContext& ctx, PlayerInput& input);
   void execute_hold_angle(const BotContext& ctx, std::optional<f32> target_distance, f32 tolerance,
@@ -436,6 +454,20 @@ struct BotBrain {
   void execute_defuse(const BotContext& ctx, PlayerInput& input);
   // The grenade throw point for a source point p and a grenade slot.
   Vec3 grenade_point(const BotContext& ctx, Vec3 p, u8 slot) const;
+  // The steps of `plan_movement`.
+  struct OpenWays;
+  // A forward move the probes block turns into the detour's keys; whether the bot still moves
+  // forward.
+  bool steer_past_block(const BotContext& ctx, const OpenWays& open, PlayerInput& input);
+  // The open direction a blocked forward move takes instead: the one it committed to while the
+  // commitment lasts and the way is open, else the best open one, which starts a commitment.
+  std::optional<usize> detour_slot(const BotContext& ctx, const OpenWays& open);
+  // The flow field's drop and jump; false where no comfort strafe may start (a drop).
+  bool follow_flow_action(const BotContext& ctx, bool moving_forward, PlayerInput& input);
+  // A comfort strafe away from a near wall while walking forward, and a blocked backward move
+  // turned sideways.
+  void keep_off_walls(const BotContext& ctx, const OpenWays& open, bool comfort, bool moving_forward,
+                      PlayerInput& input);
 };
 
 }  // namespace varlen::client::bot

@@ -110,6 +110,11 @@ class VoicePlayback {
   game::u64 blocks_unplaced = 0;
 
  private:
+  // At most one warning a second about a speaker muted for a value that was not finite.
+  void warn_non_finite(Instant now);
+  // Once a second, the blocks pushed and dropped since the last line; the counts start again.
+  void log_second(Instant now);
+
   std::optional<Instant> last_non_finite_warning_;
 };
 

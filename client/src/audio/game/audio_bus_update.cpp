@@ -211,13 +211,13 @@ void mix_room_tinnitus_and_wind(AudioState& audio, const MapScene& map_scene, co
                                 torvu::Handle<torvu::Node> camera, torvu::Graph& graph, f32 dt) {
   using namespace audio_bus_update_cpp;
   const torvu::sound::SoundContext& context = graph.sound_context.native();
-  // 1-2: the room at the listener, seen along the camera's axes.
+  // The room at the listener, seen along the camera's axes.
   const glm::vec3 listener = context.state()->listener.position;
   const glm::mat4& axes = graph[camera].base().global_transform();
   audio.room_estimator.update(graph, map_scene.surface_colliders, listener, glm::vec3(axes[1]),
                               glm::vec3(axes[2]), dt);
   apply_reverb(audio.room_estimator.current, context.state()->bus_graph);
-  // 3-6: tinnitus and wind of the viewed player on the buses.
+  // Tinnitus and wind of the viewed player on the buses.
   const std::optional<PlayerId> viewed = viewed_player(spectating, connection);
   const f32 level = tinnitus_input(senses, remote, connection, viewed);
   check_audio_f32("tinnitus.set_level", level);
@@ -234,16 +234,16 @@ void mix_ambience_loops_and_volumes(AudioState& audio, const GameSettings& setti
   using namespace audio_bus_update_cpp;
   const torvu::sound::SoundContext& context = graph.sound_context.native();
   const glm::vec3 listener = context.state()->listener.position;
-  // 9: the ambience at the listener.
+  // The ambience at the listener.
   if (audio.ambient_sounds) {
     audio.ambient_sounds->update(graph, listener, dt);
     if (observer)
       for (const AmbientZone& zone : audio.ambient_sounds->zones) observer.measure_ambient_gain(zone.stem, zone.gain);
   }
-  // 11
+  // What a scenario measures of the mix.
   if (observer) record_observations(observer, audio, context.state()->bus_graph);
   AudioMixGlobals& globals = audio_mix_globals();
-  // 12: the ring.
+  // The ring.
   if (!audio.tinnitus_loop_buffer) audio.tinnitus_loop_buffer = tinnitus_buffer();
   const f32 active = audio.tinnitus_accumulator.active();
   check_audio_f32("tinnitus_loop.active", active);
@@ -251,7 +251,7 @@ void mix_ambience_loops_and_volumes(AudioState& audio, const GameSettings& setti
   check_audio_f32("tinnitus_loop.gain", ring_gain);
   if (torvu::Sound* ring = ensure_loop(graph, audio.tinnitus_loop_handle, *audio.tinnitus_loop_buffer))
     ring->set_gain(ring_gain);
-  // 13: the local wind.
+  // The local wind.
   if (!audio.wind_loop_buffer)
     audio.wind_loop_buffer = resources.request<torvu::sound::SoundBuffer>(std::string(kWindLoopPath));
   const f32 wind_level = audio.wind_accumulator.level();
@@ -261,7 +261,7 @@ void mix_ambience_loops_and_volumes(AudioState& audio, const GameSettings& setti
   const f32 wind_gain = base_gain * std::clamp(wind_level, 0.0f, 1.0f) * globals.vol_combat;
   check_audio_f32("wind_loop.gain", wind_gain);
   if (torvu::Sound* wind = ensure_loop(graph, audio.wind_loop_handle, *audio.wind_loop_buffer)) wind->set_gain(wind_gain);
-  // 14-16: the volume settings; values above used the last frame's.
+  // The volume settings; values above used the last frame's.
   const MixVolumes volumes = mix_volumes(settings);
   const f32 drive = volumes.master * kLimiterDrivePerMaster;
   check_audio_f32("apply_primary_gain.gain", drive);
@@ -279,7 +279,7 @@ void mix_ambience_loops_and_volumes(AudioState& audio, const GameSettings& setti
   globals.vol_ui = volumes.ui;
   globals.vol_tinnitus = volumes.tinnitus;
   globals.vol_reverb = volumes.reverb;
-  // 17-18
+  // The mixer's state in the log once a second.
   if (audio.bus_dbg_timer >= 1.0f) {
     report_mixer(context);
     audio.bus_dbg_timer = 0.0f;

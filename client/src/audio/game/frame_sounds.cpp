@@ -278,23 +278,11 @@ void play_grenade_detonations(AudioState& audio, SoundSchedule& cues, const FxSo
   }
 }
 
-}  // namespace frame_sounds_cpp
-
-void play_frame_sounds(AudioState& audio, SoundSchedule& schedule, const SfxFrame& frame, torvu::Scene& scene,
-                       const torvu::ResourceManager& resources, f32 dt) {
-  using namespace frame_sounds_cpp;
-  torvu::Graph& graph = scene.graph;
-  SoundTracker& tracker = audio.sound_tracker;
-  const NetSoundCues& net = frame.net;
-  const TickSoundCues& tick = frame.tick;
-  const FxSoundCues& fx = frame.fx;
-  // Heard as the effects met them, before the frame's own occlusion is measured.
-  play_picked(schedule, fx, graph, tracker, resources);
-  tracker.occlusion.clear();
-  take_new_requests(schedule, frame, resources, frame.clock());
-
-  // 1. A new shot cuts off the last one of the same weapon; another weapon's keeps playing.
-  if (const auto& shot = fx.pending_weapon_sound) {
+// The local player's shot, dry fire and scope.
+void play_own_weapon(AudioState& audio, const SfxFrame& frame, torvu::Graph& graph, SoundTracker& tracker,
+                     const torvu::ResourceManager& resources) {
+  // A new shot cuts off the last one of the same weapon; another weapon's keeps playing.
+  if (const auto& shot = frame.fx.pending_weapon_sound) {
     const auto [path, weapon] = *shot;
     if (audio.current_weapon_sound && audio.current_weapon_sound->first == weapon &&
         graph.try_get_node(audio.current_weapon_sound->second))
@@ -302,21 +290,20 @@ void play_frame_sounds(AudioState& audio, SoundSchedule& schedule, const SfxFram
     const f32 gain = std::clamp(audio_gain(local_shot_gain_stem(weapon)) - 0.2f, 0.02f, 1.0f);
     audio.current_weapon_sound = std::pair{weapon, spawn_2d(graph, tracker, SoundClass::Gunshot, buffer(resources, path), gain)};
   }
-  // 2-3. The dry fire's cooldown is the fire path's.
-  if (const auto& weapon = fx.pending_dryfire_sound)
+  // The dry fire's cooldown is the fire path's.
+  if (const auto& weapon = frame.fx.pending_dryfire_sound)
     (void)play_2d(graph, tracker, resources, SoundClass::Ui,
                   game::is_pistol_class(*weapon) ? "data/sounds/weapons/dryfire_pistol.ogg"
                                                  : "data/sounds/weapons/dryfire_rifle.ogg");
-  // 4-5. The scope drops a moment after a sniper shot: its timer runs just before this pass.
-  if (tick.pending_zoom_sound)
+  // The scope drops a moment after a sniper shot: its timer runs just before this pass.
+  if (frame.tick.pending_zoom_sound)
     (void)play_2d(graph, tracker, resources, SoundClass::Ui, "data/sounds/weapons/zoom.ogg");
-  // 6
-  play_bounces(frame, graph, tracker, resources);
-  // 7
-  update_bomb_beep(audio, frame.countdown, scene, resources, dt);
-  // 8
-  play_due_delayed(schedule, graph, tracker, resources, dt);
-  // 9-10
+}
+
+// The local player's jump, landing and steps, each told to the server for the others to hear.
+void play_own_movement(AudioState& audio, SoundSchedule& schedule, const SfxFrame& frame, torvu::Graph& graph,
+                       SoundTracker& tracker, const torvu::ResourceManager& resources) {
+  const TickSoundCues& tick = frame.tick;
   if (tick.pending_jump_sound) {
     (void)play_2d(graph, tracker, resources, SoundClass::Movement, "data/sounds/player/jump.ogg");
     frame.tell_server(PlayerSoundType::Jump);
@@ -328,25 +315,25 @@ void play_frame_sounds(AudioState& audio, SoundSchedule& schedule, const SfxFram
     (void)spawn_2d(graph, tracker, SoundClass::Movement, buffer(resources, path), stem_gain(path) * kMinus2Db * t);
     frame.tell_server(PlayerSoundType::Land);
   }
-  // 11. Steps fall on the sign changes of the walking bob.
-  {
-    const bool positive = std::sin(2.25f * frame.bob_phase) >= 0.0f;
-    const bool changed = positive != audio.footstep_bob_sin_positive;
-    audio.footstep_bob_sin_positive = positive;
-    const game::PlayerState& s = frame.local_player;
-    const glm::vec3 v = s.velocity.vec();
-    const f32 speed = std::sqrt(v.x * v.x + v.z * v.z);
-    if (changed && frame.spectator_mode == SpectatorMode::None && s.health.get() > 0.0f && s.is_grounded && speed > 1.0f) {
-      const std::string_view path =
-          surface_footstep(frame, graph, s.position.vec(), schedule.footstep_index);
-      const f32 loudness = std::min(speed / 12.0f, 1.5f);
-      (void)spawn_2d(graph, tracker, SoundClass::Footstep, buffer(resources, path), 0.3f * loudness * loudness);
-      frame.tell_server(speed < 4.325f ? PlayerSoundType::FootstepWalk : PlayerSoundType::Footstep);
-    }
+  // Steps fall on the sign changes of the walking bob.
+  const bool positive = std::sin(2.25f * frame.bob_phase) >= 0.0f;
+  const bool changed = positive != audio.footstep_bob_sin_positive;
+  audio.footstep_bob_sin_positive = positive;
+  const game::PlayerState& s = frame.local_player;
+  const glm::vec3 v = s.velocity.vec();
+  const f32 speed = std::sqrt(v.x * v.x + v.z * v.z);
+  if (changed && frame.spectator_mode == SpectatorMode::None && s.health.get() > 0.0f && s.is_grounded && speed > 1.0f) {
+    const std::string_view path = surface_footstep(frame, graph, s.position.vec(), schedule.footstep_index);
+    const f32 loudness = std::min(speed / 12.0f, 1.5f);
+    (void)spawn_2d(graph, tracker, SoundClass::Footstep, buffer(resources, path), 0.3f * loudness * loudness);
+    frame.tell_server(speed < 4.325f ? PlayerSoundType::FootstepWalk : PlayerSoundType::Footstep);
   }
-  // 12-17
-  play_hit_feedback(schedule, frame, graph, tracker, resources);
-  // 18-19
+}
+
+// The bomb's plant and defuse, their starts, and the knife on a wall, where they happened.
+void play_bomb_hands_and_knife_hits(const SfxFrame& frame, torvu::Graph& graph, SoundTracker& tracker,
+                                    const torvu::ResourceManager& resources) {
+  const NetSoundCues& net = frame.net;
   if (net.pending_bomb_plant_sound)
     play_3d(graph, tracker, resources, SoundClass::Bomb, "data/sounds/bomb/c4_plant.ogg", frame.countdown.bomb.position);
   if (const auto& at = net.pending_bomb_defuse_sound)
@@ -355,15 +342,36 @@ void play_frame_sounds(AudioState& audio, SoundSchedule& schedule, const SfxFram
     play_3d(graph, tracker, resources, SoundClass::Bomb, "data/sounds/bomb/c4_click.ogg", vec(*at));
   if (const auto& at = net.pending_bomb_defuse_start_sound)
     play_3d(graph, tracker, resources, SoundClass::Bomb, "data/sounds/bomb/c4_disarm.ogg", vec(*at));
-  for (const glm::vec3& at : fx.pending_knife_wall_hits)
+  for (const glm::vec3& at : frame.fx.pending_knife_wall_hits)
     play_3d(graph, tracker, resources, SoundClass::SurfaceImpact, "data/sounds/weapons/knife_hitwall1.ogg", at);
-  // 20-21
+}
+
+}  // namespace frame_sounds_cpp
+
+void play_frame_sounds(AudioState& audio, SoundSchedule& schedule, const SfxFrame& frame, torvu::Scene& scene,
+                       const torvu::ResourceManager& resources, f32 dt) {
+  using namespace frame_sounds_cpp;
+  torvu::Graph& graph = scene.graph;
+  SoundTracker& tracker = audio.sound_tracker;
+  const NetSoundCues& net = frame.net;
+  const FxSoundCues& fx = frame.fx;
+  // Heard as the effects met them, before the frame's own occlusion is measured.
+  play_picked(schedule, fx, graph, tracker, resources);
+  tracker.occlusion.clear();
+  take_new_requests(schedule, frame, resources, frame.clock());
+
+  play_own_weapon(audio, frame, graph, tracker, resources);
+  play_bounces(frame, graph, tracker, resources);
+  update_bomb_beep(audio, frame.countdown, scene, resources, dt);
+  play_due_delayed(schedule, graph, tracker, resources, dt);
+  play_own_movement(audio, schedule, frame, graph, tracker, resources);
+  play_hit_feedback(schedule, frame, graph, tracker, resources);
+  play_bomb_hands_and_knife_hits(frame, graph, tracker, resources);
   if (const auto& at = net.pending_bomb_explode_sound) {
     play_with_echoes(audio, schedule, frame, graph, resources, SoundClass::BombExplode,
                      "data/sounds/bomb/c4_explode1.ogg", 2.0f * audio_gain("c4_explode1"), vec(*at), "bomb-er");
   }
   play_grenade_detonations(audio, schedule, fx, frame, graph, resources);
-  // 22-23
   const AudioInstant now = frame.clock();
   schedule.scheduled_audio.fire_due(graph, tracker, now);
   play_remote_sounds(audio, schedule, net, frame, graph, resources, now);

@@ -239,75 +239,16 @@ PlayerInput BotBrain::think_stages(const BotContext& ctx) {
     reset_for_new_life();
     return {};
   }
-
-  // Buying: planned once per life, sent one code every 17 ticks.
-  if (ctx.buy_allowed && !buy_planned) plan_purchases(ctx);
-  if (ctx.buy_allowed) {
-    if (!buy_queue.empty()) {
-      bought_this_round = true;
-      if (buy_cooldown_ticks > 0) {
-        --buy_cooldown_ticks;
-        return {};
-      }
-      PlayerInput input;
-      input.buy_weapon = buy_queue.front();
-      buy_queue.erase(buy_queue.begin());
-      buy_cooldown_ticks = 16;
-      return input;
-    }
-    // Through the buy phase the bot stands still; in the warm-up it plays.
-    if (!ctx.is_warmup) return {};
-  }
-
-  if (ctx.flash_intensity > 0.35f) {
-    reaction_timer = 0.55f;
-    fire_pattern = FirePattern{};
-    PlayerInput input;
-    input.crouch = true;
-    return input;
-  }
-
+  if (const std::optional<PlayerInput> buying = buy_step(ctx)) return *buying;
+  if (ctx.flash_intensity > 0.35f) return crouch_while_blind();
   if (ctx.slot_key == kSlotPrimary) primary_known_dry = ctx.mag_ammo == 0 && ctx.reserve_ammo == 0;
 
-  // The enemies' eye points; the last mean stays while none is alive.
-  {
-    Vec3 sum(0.0f);
-    usize count = 0;
-    for (const auto& [id, p] : ctx.remote_players) {
-      if (!p.is_alive || p.team == Team::Spectator || p.team == ctx.own_team) continue;
-      sum += p.position + Vec3(0.0f, kEyeHeight, 0.0f);
-      ++count;
-    }
-    if (count > 0) enemy_centroid = sum / static_cast<f32>(count);
-  }
-
+  update_enemy_centroid(ctx);
   remember_heard_sounds(ctx);
   forget_old_memories();
   update_stuck_detection(ctx);
-
-  // Timers.
-  if (reactive_jink_cooldown_ticks > 0) --reactive_jink_cooldown_ticks;
-  flinch_timer_sec = count_down(flinch_timer_sec);
-  flinch_cooldown_sec = count_down(flinch_cooldown_sec);
-  hesitation_timer_sec = count_down(hesitation_timer_sec);
-  if (kill_confirm_timer_sec > 0.0f) {
-    kill_confirm_timer_sec = count_down(kill_confirm_timer_sec);
-    if (kill_confirm_timer_sec == 0.0f) {
-      kill_confirm_pos.reset();
-      if (target_id) trigger_aim_overshoot(ctx);
-    }
-  }
-  smoothed_flow_direction += (ctx.flow_direction.value_or(Vec3(0.0f)) - smoothed_flow_direction) / kTickRate;
-
-  if (unstick_timer > 0.0f) {
-    unstick_timer -= kTickSeconds;
-    PlayerInput input;
-    input.backward = true;
-    (unstick_strafe_right ? input.right : input.left) = true;
-    input.mouse_delta = {unstick_yaw_delta / kMouseRadians, 0.0f};
-    return input;
-  }
-
+  run_down_timers(ctx);
+  if (unstick_timer > 0.0f) return back_out_of_stuck();
   // While a grenade is on its way out nothing else runs.
   if (!std::holds_alternative<grenade_phase::Idle>(grenade_phase)) return run_grenade_sequence(ctx);
 
@@ -320,32 +261,99 @@ PlayerInput BotBrain::think_stages(const BotContext& ctx) {
   track_target(ctx, new_target);
   update_movement_offsets(ctx);
   update_aim_jitter(ctx);
-
-  aim_height_refresh_timer -= kTickSeconds;
-  if (aim_height_refresh_timer <= 0.0f || target_id != aim_height_target_id) {
-    aim_height_offset = bot_rand(tick + 200) < 0.25f ? 1.25f : 1.55f;
-    aim_height_target_id = target_id;
-    aim_height_refresh_timer = 0.8f;
-  }
-
+  refresh_aim_height();
   update_aim_point(ctx);
-
-  // Aim settling: how long the crosshair has rested on the target.
   const std::optional<f32> target_distance = aim_target_horiz_dist(target_id, ctx);
-  f32 tolerance = 0.12f;
-  if (target_in_sight(ctx)) {
-    if (target_distance && *target_distance > 0.5f) tolerance = std::min(0.616f / *target_distance, 0.12f);
-    const bool settled = reaction_timer <= 0.0f && flinch_timer_sec <= 0.0f && aim_error(ctx) < tolerance &&
-                         hesitation_timer_sec <= 0.0f;
-    aim_settled_sec = settled ? aim_settled_sec + kTickSeconds : 0.0f;
-  } else {
-    aim_settled_sec = 0.0f;
-  }
+  const f32 tolerance = settle_aim(ctx, target_distance);
 
   choose_action(ctx);
   PlayerInput input = execute_action(ctx, target_distance, tolerance);
   was_firing_last_tick = input.fire;
   return input;
+}
+
+std::optional<PlayerInput> BotBrain::buy_step(const BotContext& ctx) {
+  if (!ctx.buy_allowed) return std::nullopt;
+  if (!buy_planned) plan_purchases(ctx);
+  if (!buy_queue.empty()) {
+    bought_this_round = true;
+    if (buy_cooldown_ticks > 0) {
+      --buy_cooldown_ticks;
+      return PlayerInput{};
+    }
+    PlayerInput input;
+    input.buy_weapon = buy_queue.front();
+    buy_queue.erase(buy_queue.begin());
+    buy_cooldown_ticks = 16;
+    return input;
+  }
+  // Through the buy phase the bot stands still; in the warm-up it plays.
+  if (!ctx.is_warmup) return PlayerInput{};
+  return std::nullopt;
+}
+
+PlayerInput BotBrain::crouch_while_blind() {
+  reaction_timer = 0.55f;
+  fire_pattern = FirePattern{};
+  PlayerInput input;
+  input.crouch = true;
+  return input;
+}
+
+void BotBrain::update_enemy_centroid(const BotContext& ctx) {
+  Vec3 sum(0.0f);
+  usize count = 0;
+  for (const auto& [id, p] : ctx.remote_players) {
+    if (!p.is_alive || p.team == Team::Spectator || p.team == ctx.own_team) continue;
+    sum += p.position + Vec3(0.0f, kEyeHeight, 0.0f);
+    ++count;
+  }
+  if (count > 0) enemy_centroid = sum / static_cast<f32>(count);
+}
+
+void BotBrain::run_down_timers(const BotContext& ctx) {
+  if (reactive_jink_cooldown_ticks > 0) --reactive_jink_cooldown_ticks;
+  flinch_timer_sec = count_down(flinch_timer_sec);
+  flinch_cooldown_sec = count_down(flinch_cooldown_sec);
+  hesitation_timer_sec = count_down(hesitation_timer_sec);
+  if (kill_confirm_timer_sec > 0.0f) {
+    kill_confirm_timer_sec = count_down(kill_confirm_timer_sec);
+    if (kill_confirm_timer_sec == 0.0f) {
+      kill_confirm_pos.reset();
+      if (target_id) trigger_aim_overshoot(ctx);
+    }
+  }
+  smoothed_flow_direction += (ctx.flow_direction.value_or(Vec3(0.0f)) - smoothed_flow_direction) / kTickRate;
+}
+
+PlayerInput BotBrain::back_out_of_stuck() {
+  unstick_timer -= kTickSeconds;
+  PlayerInput input;
+  input.backward = true;
+  (unstick_strafe_right ? input.right : input.left) = true;
+  input.mouse_delta = {unstick_yaw_delta / kMouseRadians, 0.0f};
+  return input;
+}
+
+void BotBrain::refresh_aim_height() {
+  aim_height_refresh_timer -= kTickSeconds;
+  if (aim_height_refresh_timer > 0.0f && target_id == aim_height_target_id) return;
+  aim_height_offset = bot_rand(tick + 200) < 0.25f ? 1.25f : 1.55f;
+  aim_height_target_id = target_id;
+  aim_height_refresh_timer = 0.8f;
+}
+
+f32 BotBrain::settle_aim(const BotContext& ctx, std::optional<f32> target_distance) {
+  f32 tolerance = 0.12f;
+  if (!target_in_sight(ctx)) {
+    aim_settled_sec = 0.0f;
+    return tolerance;
+  }
+  if (target_distance && *target_distance > 0.5f) tolerance = std::min(0.616f / *target_distance, 0.12f);
+  const bool settled = reaction_timer <= 0.0f && flinch_timer_sec <= 0.0f && aim_error(ctx) < tolerance &&
+                       hesitation_timer_sec <= 0.0f;
+  aim_settled_sec = settled ? aim_settled_sec + kTickSeconds : 0.0f;
+  return tolerance;
 }
 
 void BotBrain::update_stuck_detection(const BotContext& ctx) {

@@ -65,6 +65,29 @@ ProbeAngle probe_angle(f32 yaw, usize k) {
   return {std::cos(theta), std::sin(theta), std::sin(yaw - theta), std::cos(yaw - theta)};
 }
 
+// The distances a strafing bot keeps to its target with a gun kind: it closes in past the
+// farthest, backs off within the nearest.
+struct EngageRange {
+  f32 nearest;
+  f32 farthest;
+};
+
+EngageRange engage_range(u8 gun_type) {
+  switch (gun_type) {
+    case 1:
+    case 2:
+      return {3.2f, 21.5f};
+    case 3:
+      return {2.2f, 15.5f};
+    case 4:
+      return {1.2f, 9.5f};
+    case 6:
+      return {17.2f, 61.5f};
+    default:
+      return {5.2f, 31.5f};
+  }
+}
+
 }  // namespace execution_detail
 
 using namespace execution_detail;
@@ -197,89 +220,108 @@ void BotBrain::apply_teammate_separation(const BotContext& ctx, PlayerInput& inp
   }
 }
 
-void BotBrain::plan_movement(const BotContext& ctx, PlayerInput& input) {
+// Which probe directions are open this tick: a direction is open unless blocked below, or a
+// wall stands close that way; a wall the flow leads straight at counts only when very close (the
+// flow knows the way past it).
+struct BotBrain::OpenWays {
+  const BotContext& ctx;
   std::optional<std::pair<f32, f32>> flow;
-  if (ctx.flow_direction) {
+  bool jump_action = false;
+
+  explicit OpenWays(const BotContext& context) : ctx(context), jump_action(context.flow_action == FlowAction::Jump) {
+    if (!ctx.flow_direction) return;
     const f32 fx = ctx.flow_direction->x;
     const f32 fz = ctx.flow_direction->z;
     const f32 len2 = fx * fx + fz * fz;
     if (len2 > 1e-4f) flow = std::pair{fx / std::sqrt(len2), fz / std::sqrt(len2)};
   }
-  const bool jump_action = ctx.flow_action == FlowAction::Jump;
-  // A direction is open unless blocked below, or a wall stands close that way; a wall the flow
-  // leads straight at counts only when very close (the flow knows the way past it).
-  const auto open = [&](usize k) {
+
+  bool operator()(usize k) const {
     if (ctx.probe_blocked[k]) return false;
     const auto d = ctx.wall_probes[k];
     if (!d || *d >= 2.5f) return true;
     if (!flow) return false;
     const ProbeAngle a = probe_angle(ctx.yaw, k);
     return flow->first * a.x + flow->second * a.z >= 0.8f && (*d >= 1.2f || jump_action);
-  };
+  }
+};
 
+void BotBrain::plan_movement(const BotContext& ctx, PlayerInput& input) {
+  const OpenWays open(ctx);
   if (input.left && !open(12)) input.left = false;
   if (input.right && !open(4)) input.right = false;
-
   if (plan_commit_hold_ticks > 0) --plan_commit_hold_ticks;
   if (comfort_strafe_hold_ticks > 0) --comfort_strafe_hold_ticks;
-  const bool commitment_expired = plan_commit_hold_ticks == 0;
+  const bool moving_forward = steer_past_block(ctx, open, input);
+  const bool comfort = follow_flow_action(ctx, moving_forward, input);
+  keep_off_walls(ctx, open, comfort, moving_forward, input);
+}
 
-  bool moving_forward = false;
-  if (input.forward && open(0)) {
+bool BotBrain::steer_past_block(const BotContext& ctx, const OpenWays& open, PlayerInput& input) {
+  if (!input.forward) return false;
+  if (open(0)) {
     plan_commit_slot.reset();
-    moving_forward = true;
-  } else if (input.forward) {
-    input.forward = false;
-    std::optional<usize> chosen;
-    if (plan_commit_slot && !commitment_expired && open(*plan_commit_slot)) {
-      chosen = plan_commit_slot;
-    } else {
-      f32 best = 0.0f;
-      for (usize k = 0; k < kProbeCount; ++k) {
-        if (!open(k)) continue;
-        const f32 c = probe_angle(ctx.yaw, k).cos_theta;
-        const f32 f = c > 0.5f ? 1.0f : (c > -0.1f ? 0.5f : 0.1f);
-        const f32 weight = std::min(probe_or_open(ctx, k), 10.0f) * f;
-        if (!chosen || weight > best) {
-          chosen = k;
-          best = weight;
-        }
-      }
-      if (chosen) {
-        plan_commit_slot = chosen;
-        plan_commit_hold_ticks = kHoldTicks;
-      }
-    }
-    if (chosen) {
-      const ProbeAngle a = probe_angle(ctx.yaw, *chosen);
-      if (a.cos_theta > 0.3f) {
-        input.forward = true;
-      } else if (a.cos_theta < -0.3f) {
-        input.backward = true;
-      }
-      if (a.sin_theta > 0.3f) {
-        input.right = true;
-      } else if (a.sin_theta < -0.3f) {
-        input.left = true;
-      }
-      moving_forward = a.cos_theta > 0.3f;
-      wander_yaw_delta = std::clamp(0.1f * a.sin_theta, -0.12f, 0.12f);
-    } else {
-      input.backward = true;
-      plan_commit_slot.reset();
+    return true;
+  }
+  input.forward = false;
+  const std::optional<usize> chosen = detour_slot(ctx, open);
+  if (!chosen) {
+    input.backward = true;
+    plan_commit_slot.reset();
+    return false;
+  }
+  const ProbeAngle a = probe_angle(ctx.yaw, *chosen);
+  if (a.cos_theta > 0.3f) {
+    input.forward = true;
+  } else if (a.cos_theta < -0.3f) {
+    input.backward = true;
+  }
+  if (a.sin_theta > 0.3f) {
+    input.right = true;
+  } else if (a.sin_theta < -0.3f) {
+    input.left = true;
+  }
+  wander_yaw_delta = std::clamp(0.1f * a.sin_theta, -0.12f, 0.12f);
+  return a.cos_theta > 0.3f;
+}
+
+std::optional<usize> BotBrain::detour_slot(const BotContext& ctx, const OpenWays& open) {
+  const bool commitment_expired = plan_commit_hold_ticks == 0;
+  if (plan_commit_slot && !commitment_expired && open(*plan_commit_slot)) return plan_commit_slot;
+  std::optional<usize> chosen;
+  f32 best = 0.0f;
+  for (usize k = 0; k < kProbeCount; ++k) {
+    if (!open(k)) continue;
+    const f32 c = probe_angle(ctx.yaw, k).cos_theta;
+    const f32 f = c > 0.5f ? 1.0f : (c > -0.1f ? 0.5f : 0.1f);
+    const f32 weight = std::min(probe_or_open(ctx, k), 10.0f) * f;
+    if (!chosen || weight > best) {
+      chosen = k;
+      best = weight;
     }
   }
+  if (chosen) {
+    plan_commit_slot = chosen;
+    plan_commit_hold_ticks = kHoldTicks;
+  }
+  return chosen;
+}
 
-  bool comfort = true;
+bool BotBrain::follow_flow_action(const BotContext& ctx, bool moving_forward, PlayerInput& input) {
   if (ctx.flow_action == FlowAction::Drop) {
     comfort_strafe_hold_ticks = 0;
-    comfort = false;
-  } else if (jump_action) {
+    return false;
+  }
+  if (ctx.flow_action == FlowAction::Jump) {
     comfort_strafe_hold_ticks = 0;
     // Pressed two ticks, released two: the simulation jumps on the press.
     if (moving_forward && ctx.is_grounded) input.jump = (tick & 2u) == 0;
   }
+  return true;
+}
 
+void BotBrain::keep_off_walls(const BotContext& ctx, const OpenWays& open, bool comfort, bool moving_forward,
+                              PlayerInput& input) {
   const f32 left_wall = probe_or_open(ctx, 12);
   const f32 right_wall = probe_or_open(ctx, 4);
   if (comfort && moving_forward && !input.left && !input.right) {
@@ -299,7 +341,6 @@ void BotBrain::plan_movement(const BotContext& ctx, PlayerInput& input) {
       comfort_strafe_hold_ticks = kHoldTicks;
     }
   }
-
   if (input.backward && !open(8)) {
     input.backward = false;
     if (open(4) && right_wall >= left_wall) {
@@ -425,6 +466,30 @@ void BotBrain::execute_wander_or_chase(const BotContext& ctx, PlayerInput& input
 void BotBrain::execute_engage(const BotContext& ctx, std::optional<f32> target_distance, f32 tolerance,
                               PlayerInput& input) {
   weapon_check(ctx, input);
+  step_strafe(ctx, input);
+  const bool standing_now = std::holds_alternative<strafe_phase::Standing>(strafe_phase);
+  const std::optional<Vec3> aim = get_target_pos(ctx.remote_players);
+  const f32 dist = aim ? distance(ctx.position, *aim) : std::numeric_limits<f32>::max();
+  if (!standing_now) {
+    const EngageRange range = engage_range(ctx.gun_type);
+    if (!target_in_sight(ctx) || dist > range.farthest) {
+      input.forward = true;
+    } else if (dist < std::max(range.nearest, 0.0f)) {
+      input.backward = true;
+    }
+  }
+
+  reaction_timer -= kTickSeconds;
+  if (fire_gate(ctx, target_distance, tolerance) && (standing_now || dist < 5.0f)) {
+    fire_when_ready(input);
+  } else if (!target_in_sight(ctx) || reaction_timer > 0.0f) {
+    fire_pattern = FirePattern{};
+  }
+  input.mouse_delta = compute_aim_delta(ctx);
+  plan_movement(ctx, input);
+}
+
+void BotBrain::step_strafe(const BotContext& ctx, PlayerInput& input) {
   const u64 t = tick;
   const auto press_side = [&input](bool right) { (right ? input.right : input.left) = true; };
   const auto start_moving = [&](u64 length_key, bool go_right) {
@@ -476,49 +541,6 @@ void BotBrain::execute_engage(const BotContext& ctx, std::optional<f32> target_d
       press_side(moving->go_right);
     }
   }
-
-  const bool standing_now = std::holds_alternative<strafe_phase::Standing>(strafe_phase);
-  const std::optional<Vec3> aim = get_target_pos(ctx.remote_players);
-  const f32 dist = aim ? distance(ctx.position, *aim) : std::numeric_limits<f32>::max();
-  if (!standing_now) {
-    f32 lo = 5.2f;
-    f32 hi = 31.5f;
-    switch (ctx.gun_type) {
-      case 1:
-      case 2:
-        lo = 3.2f;
-        hi = 21.5f;
-        break;
-      case 3:
-        lo = 2.2f;
-        hi = 15.5f;
-        break;
-      case 4:
-        lo = 1.2f;
-        hi = 9.5f;
-        break;
-      case 6:
-        lo = 17.2f;
-        hi = 61.5f;
-        break;
-      default:
-        break;
-    }
-    if (!target_in_sight(ctx) || dist > hi) {
-      input.forward = true;
-    } else if (dist < std::max(lo, 0.0f)) {
-      input.backward = true;
-    }
-  }
-
-  reaction_timer -= kTickSeconds;
-  if (fire_gate(ctx, target_distance, tolerance) && (standing_now || dist < 5.0f)) {
-    fire_when_ready(input);
-  } else if (!target_in_sight(ctx) || reaction_timer > 0.0f) {
-    fire_pattern = FirePattern{};
-  }
-  input.mouse_delta = compute_aim_delta(ctx);
-  plan_movement(ctx, input);
 }
 
 void BotBrain::execute_retreat(const BotContext& ctx, PlayerInput& input) {

@@ -300,6 +300,145 @@ void tooltip(const Step& step, const Sides& sides, f32 top, f32 y_bar, f32 left)
   step.set_visibility(step.hud.scoreboard_tooltip, true);
 }
 
+// The board's frame (panel, halves, bars, labels) shown or hidden and this frame's button hits
+// forgotten; a hidden board hides its rows, buttons and tooltip too.
+void show_board(const Step& step, bool shown) {
+  for (const WidgetHandle w :
+       {step.hud.scoreboard_panel, step.hud.scoreboard_red_half, step.hud.scoreboard_blue_half,
+        step.hud.scoreboard_red_team_bar, step.hud.scoreboard_blue_team_bar})
+    step.send_visibility(w, shown);
+  for (const WidgetHandle w :
+       {step.hud.scoreboard_red_label, step.hud.scoreboard_blue_label, step.hud.scoreboard_red_score,
+        step.hud.scoreboard_blue_score, step.hud.scoreboard_phase, step.hud.scoreboard_red_team_label,
+        step.hud.scoreboard_blue_team_label, step.hud.scoreboard_red_col_header,
+        step.hud.scoreboard_blue_col_header, step.hud.scoreboard_spectators_line})
+    step.set_visibility(w, shown);
+  step.hud.scoreboard_mute_hits.clear();
+  step.hud.scoreboard_report_hits.clear();
+  step.hud.scoreboard_kick_hits.clear();
+  if (shown) return;
+  each_row_widget(step.hud, [&](WidgetHandle w) { step.send_visibility(w, false); });
+  hide_buttons(step);
+  step.send_visibility(step.hud.scoreboard_tooltip_bg, false);
+  step.set_visibility(step.hud.scoreboard_tooltip, false);
+}
+
+// The recap's verdict while the match's recap runs, else the match, its rounds, clock and phase.
+std::string phase_line(const Step& step) {
+  const HudReads& game = step.game;
+  if (step.notices.match_recap_active)
+    return scoreboard::recap_header(step.notices.recap_void_message, verdict(game, step.notices),
+                                    step.notices.recap_final_red, step.notices.recap_final_blue,
+                                    step.notices.match_recap_timer);
+  const bool planted = game.match.game_phase == GamePhase::Playing && game.bomb_state.planted;
+  scoreboard::PhaseLine line;
+  line.match = match_label(game);
+  line.rounds = game.match.is_overtime ? fmt::format("OT {}-{}", game.match.ot_red_wins, game.match.ot_blue_wins)
+                                       : fmt::format("MR{}", game.match.mr_rounds);
+  line.clock = scoreboard::clock_text(planted, game.bomb_state.timer, game.match.phase_timer);
+  line.phase = static_cast<scoreboard::Phase>(game.match.game_phase);
+  line.comp = game.match.mode == game::GameMode::Comp;
+  line.roster = game.comp_roster_status;
+  line.total_players = game.match.total_players;
+  line.short_consent_players = game.match.short_consent_players;
+  line.round_number = game.match.round_number;
+  line.phase_timer = game.match.phase_timer;
+  return scoreboard::phase_text(line);
+}
+
+// The phase line, the scores, each team's label with its living players and the attackers' bomb,
+// and the observers.
+void write_header(const Step& step, const Sides& sides) {
+  const HudReads& game = step.game;
+  const bool recap = step.notices.match_recap_active;
+  step.set_text(step.hud.scoreboard_phase, phase_line(step));
+  step.set_text(step.hud.scoreboard_red_score,
+                fmt::format("{}", recap ? step.notices.recap_final_red : game.match.red_score));
+  step.set_text(step.hud.scoreboard_blue_score,
+                fmt::format("{}", recap ? step.notices.recap_final_blue : game.match.blue_score));
+  const auto alive = [](const std::vector<ScoreRow>& rows) {
+    return std::ranges::count_if(rows, [](const ScoreRow& r) { return r.alive; });
+  };
+  step.set_text(step.hud.scoreboard_red_team_label,
+                fmt::format("RED TEAM · {}{}", alive(sides.red),
+                            game.match.round_attacker_team == game::Team::Red ? " · C4" : ""));
+  step.set_text(step.hud.scoreboard_blue_team_label,
+                fmt::format("BLUE TEAM · {}{}", alive(sides.blue),
+                            game.match.round_attacker_team == game::Team::Blue ? " · C4" : ""));
+  step.set_text(step.hud.scoreboard_spectators_line,
+                sides.observers.empty() ? std::string()
+                                        : fmt::format("OBSERVERS · {}", fmt::join(sides.observers, ", ")));
+}
+
+// Where the board stands: centred on the screen, its blue section below the red rows.
+struct BoardPlace {
+  f32 left = 0.0f;
+  f32 top = 0.0f;
+  f32 blue_bar_y = 0.0f;
+};
+
+// The blue section placed after the painted red rows, the panel's height to the observers' line.
+BoardPlace place_board(const Step& step, const Sides& sides) {
+  const glm::vec2 screen = hud_screen_size(step.ui);
+  const f32 scale = step.scale, left = (screen.x - 1080 * scale) / 2, top = (screen.y - 660 * scale) / 2;
+  const f32 y_bar = scoreboard::blue_section_y(top, scale, sides.red.size());
+  step.set_position(step.hud.scoreboard_blue_team_bar, {left + 20 * scale, y_bar});
+  step.set_position(step.hud.scoreboard_blue_team_label, {left + 32 * scale, y_bar});
+  step.set_position(step.hud.scoreboard_blue_col_header, {left + 38 * scale, y_bar + 28 * scale});
+  const f32 height = scoreboard::panel_height(top, y_bar, scale, sides.blue.size(), !sides.observers.empty());
+  step.send_height(step.hud.scoreboard_panel, height);
+  step.set_position(step.hud.scoreboard_spectators_line,
+                    {left + 20 * scale, scoreboard::observers_line_y(top, height, scale)});
+  return {left, top, y_bar};
+}
+
+// Both teams' rows, the tooltip over them, then the rows' buttons.
+void paint_rows(const Step& step, const Sides& sides, const BoardPlace& place) {
+  const HudReads& game = step.game;
+  const f32 scale = step.scale;
+  const bool comp = game.match.mode == game::GameMode::Comp;
+  Painter paint{step,
+                game,
+                scale,
+                place.left + 20 * scale,
+                std::nullopt,
+                comp && game.match.game_phase == GamePhase::Warmup,
+                std::holds_alternative<RosterShortStart>(game.comp_roster_status),
+                comp,
+                comp ? game.my_ranks.comp.total : game.my_ranks.casual.total,
+                {}};
+  if (game.spectator_mode == SpectatorMode::FollowPlayer) paint.followed = game.spectated_player_id;
+  if (comp) {
+    if (game.local_team != game::Team::Blue) scoreboard::assign_teammate_colors(paint.colors, sides.red);
+    if (game.local_team != game::Team::Red) scoreboard::assign_teammate_colors(paint.colors, sides.blue);
+  }
+  const Side red{sides.red,
+                 step.hud.scoreboard_red_row_bgs,
+                 step.hud.scoreboard_red_row_texts,
+                 step.hud.scoreboard_red_row_swatches,
+                 step.hud.scoreboard_red_mute_btns,
+                 step.hud.scoreboard_red_cheat_btns,
+                 step.hud.scoreboard_red_toxic_btns,
+                 step.hud.scoreboard_red_kick_btns,
+                 step.hud.scoreboard_red_kick_texts,
+                 place.top + 162 * scale};
+  const Side blue{sides.blue,
+                  step.hud.scoreboard_blue_row_bgs,
+                  step.hud.scoreboard_blue_row_texts,
+                  step.hud.scoreboard_blue_row_swatches,
+                  step.hud.scoreboard_blue_mute_btns,
+                  step.hud.scoreboard_blue_cheat_btns,
+                  step.hud.scoreboard_blue_toxic_btns,
+                  step.hud.scoreboard_blue_kick_btns,
+                  step.hud.scoreboard_blue_kick_texts,
+                  place.blue_bar_y + 50 * scale};
+  paint.paint_team_rows(red);
+  paint.paint_team_rows(blue);
+  tooltip(step, sides, place.top, place.blue_bar_y, place.left);
+  paint.buttons(red);
+  paint.buttons(blue);
+}
+
 }  // namespace
 
 void summary_and_recap(const Step& step) {
@@ -334,130 +473,17 @@ void summary_and_recap(const Step& step) {
 }
 
 void scoreboard(const Step& step) {
-  const HudReads& game = step.game;
-  torvu::UserInterface& ui = step.ui;
   const bool shown =
-      game.tab_held || (step.notices.match_recap_active && step.notices.match_stat_rows.empty());
+      step.game.tab_held || (step.notices.match_recap_active && step.notices.match_stat_rows.empty());
   if (!shown) step.hud.scoreboard_row_hits.clear();
   if (step.hud.scoreboard_panel.is_none()) return;
-  for (const WidgetHandle w :
-       {step.hud.scoreboard_panel, step.hud.scoreboard_red_half, step.hud.scoreboard_blue_half,
-        step.hud.scoreboard_red_team_bar, step.hud.scoreboard_blue_team_bar})
-    step.send_visibility(w, shown);
-  for (const WidgetHandle w :
-       {step.hud.scoreboard_red_label, step.hud.scoreboard_blue_label, step.hud.scoreboard_red_score,
-        step.hud.scoreboard_blue_score, step.hud.scoreboard_phase, step.hud.scoreboard_red_team_label,
-        step.hud.scoreboard_blue_team_label, step.hud.scoreboard_red_col_header,
-        step.hud.scoreboard_blue_col_header, step.hud.scoreboard_spectators_line})
-    step.set_visibility(w, shown);
-  step.hud.scoreboard_mute_hits.clear();
-  step.hud.scoreboard_report_hits.clear();
-  step.hud.scoreboard_kick_hits.clear();
-  if (!shown) {
-    each_row_widget(step.hud, [&](WidgetHandle w) { step.send_visibility(w, false); });
-    hide_buttons(step);
-    step.send_visibility(step.hud.scoreboard_tooltip_bg, false);
-    step.set_visibility(step.hud.scoreboard_tooltip, false);
-    return;
-  }
-  const Sides sides = collect_rows(game);
-
-  // The header.
-  const bool planted = game.match.game_phase == GamePhase::Playing && game.bomb_state.planted;
-  std::string phase;
-  if (step.notices.match_recap_active) {
-    phase = scoreboard::recap_header(step.notices.recap_void_message, verdict(game, step.notices),
-                                     step.notices.recap_final_red, step.notices.recap_final_blue,
-                                     step.notices.match_recap_timer);
-  } else {
-    scoreboard::PhaseLine line;
-    line.match = match_label(game);
-    line.rounds = game.match.is_overtime
-                      ? fmt::format("OT {}-{}", game.match.ot_red_wins, game.match.ot_blue_wins)
-                      : fmt::format("MR{}", game.match.mr_rounds);
-    line.clock = scoreboard::clock_text(planted, game.bomb_state.timer, game.match.phase_timer);
-    line.phase = static_cast<scoreboard::Phase>(game.match.game_phase);
-    line.comp = game.match.mode == game::GameMode::Comp;
-    line.roster = game.comp_roster_status;
-    line.total_players = game.match.total_players;
-    line.short_consent_players = game.match.short_consent_players;
-    line.round_number = game.match.round_number;
-    line.phase_timer = game.match.phase_timer;
-    phase = scoreboard::phase_text(line);
-  }
-  step.set_text(step.hud.scoreboard_phase, std::move(phase));
-  step.set_text(step.hud.scoreboard_red_score,
-                fmt::format("{}", step.notices.match_recap_active ? step.notices.recap_final_red
-                                                                  : game.match.red_score));
-  step.set_text(step.hud.scoreboard_blue_score,
-                fmt::format("{}", step.notices.match_recap_active ? step.notices.recap_final_blue
-                                                                  : game.match.blue_score));
-  const auto alive = [](const std::vector<ScoreRow>& rows) {
-    return std::ranges::count_if(rows, [](const ScoreRow& r) { return r.alive; });
-  };
-  step.set_text(step.hud.scoreboard_red_team_label,
-                fmt::format("RED TEAM · {}{}", alive(sides.red),
-                            game.match.round_attacker_team == game::Team::Red ? " · C4" : ""));
-  step.set_text(step.hud.scoreboard_blue_team_label,
-                fmt::format("BLUE TEAM · {}{}", alive(sides.blue),
-                            game.match.round_attacker_team == game::Team::Blue ? " · C4" : ""));
-  step.set_text(step.hud.scoreboard_spectators_line,
-                sides.observers.empty() ? std::string()
-                                        : fmt::format("OBSERVERS · {}", fmt::join(sides.observers, ", ")));
-
-  // The blue section follows the painted red rows.
-  const glm::vec2 screen = hud_screen_size(ui);
-  const f32 scale = step.scale, left = (screen.x - 1080 * scale) / 2, top = (screen.y - 660 * scale) / 2;
-  const f32 y_bar = scoreboard::blue_section_y(top, scale, sides.red.size());
-  step.set_position(step.hud.scoreboard_blue_team_bar, {left + 20 * scale, y_bar});
-  step.set_position(step.hud.scoreboard_blue_team_label, {left + 32 * scale, y_bar});
-  step.set_position(step.hud.scoreboard_blue_col_header, {left + 38 * scale, y_bar + 28 * scale});
-  const f32 height = scoreboard::panel_height(top, y_bar, scale, sides.blue.size(), !sides.observers.empty());
-  step.send_height(step.hud.scoreboard_panel, height);
-  step.set_position(step.hud.scoreboard_spectators_line, {left + 20 * scale, scoreboard::observers_line_y(top, height, scale)});
+  show_board(step, shown);
+  if (!shown) return;
+  const Sides sides = collect_rows(step.game);
+  write_header(step, sides);
+  const BoardPlace place = place_board(step, sides);
   step.hud.scoreboard_row_hits.clear();
-
-  const bool comp = game.match.mode == game::GameMode::Comp;
-  Painter paint{step,
-                game,
-                scale,
-                left + 20 * scale,
-                std::nullopt,
-                comp && game.match.game_phase == GamePhase::Warmup,
-                std::holds_alternative<RosterShortStart>(game.comp_roster_status),
-                comp,
-                comp ? game.my_ranks.comp.total : game.my_ranks.casual.total,
-                {}};
-  if (game.spectator_mode == SpectatorMode::FollowPlayer) paint.followed = game.spectated_player_id;
-  if (comp) {
-    if (game.local_team != game::Team::Blue) scoreboard::assign_teammate_colors(paint.colors, sides.red);
-    if (game.local_team != game::Team::Red) scoreboard::assign_teammate_colors(paint.colors, sides.blue);
-  }
-  const Side red{sides.red,
-                 step.hud.scoreboard_red_row_bgs,
-                 step.hud.scoreboard_red_row_texts,
-                 step.hud.scoreboard_red_row_swatches,
-                 step.hud.scoreboard_red_mute_btns,
-                 step.hud.scoreboard_red_cheat_btns,
-                 step.hud.scoreboard_red_toxic_btns,
-                 step.hud.scoreboard_red_kick_btns,
-                 step.hud.scoreboard_red_kick_texts,
-                 top + 162 * scale};
-  const Side blue{sides.blue,
-                  step.hud.scoreboard_blue_row_bgs,
-                  step.hud.scoreboard_blue_row_texts,
-                  step.hud.scoreboard_blue_row_swatches,
-                  step.hud.scoreboard_blue_mute_btns,
-                  step.hud.scoreboard_blue_cheat_btns,
-                  step.hud.scoreboard_blue_toxic_btns,
-                  step.hud.scoreboard_blue_kick_btns,
-                  step.hud.scoreboard_blue_kick_texts,
-                  y_bar + 50 * scale};
-  paint.paint_team_rows(red);
-  paint.paint_team_rows(blue);
-  tooltip(step, sides, top, y_bar, left);
-  paint.buttons(red);
-  paint.buttons(blue);
+  paint_rows(step, sides, place);
 }
 
 void teammate_color_label(const Step& step) {

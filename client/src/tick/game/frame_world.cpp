@@ -512,81 +512,79 @@ void clear_ground_guns(GroundWeapons& ground, torvu::Graph& graph) {
   ground = {};
 }
 
-void update_ground_guns(GroundWeapons& ground, TickSoundCues& cues, ScenarioLink test_player, torvu::Scene& scene,
-                        const torvu::ResourceManager& resources,
-                        const std::function<bool(game::u32& held)>& pass_unknown_warning,
-                        const std::function<bool(game::u32& held)>& pass_bomb_warning) {
-  using namespace frame_world_cpp;
-  torvu::Graph& graph = scene.graph;
-  GroundGunRefusals& refusals = ground.ground_gun_refusals;
-  // A server keeps its list in order from snapshot to snapshot: the entry at the place the
-  // last one took is tried first, so that a long list is not searched once per entry.
-  usize expected_at = 0;
-  for (const proto::NetworkDroppedWeapon& w : ground.latest_dropped_weapons) {
-    // A server that does not match the client: no node, one warning for each such weapon, and a
-    // server that names fresh ones in every snapshot still gets one line a second.
-    game::u32 held = 0;
-    if (w.weapon_type >= game::kWeaponTypeCount) {
-      if (!refuse_once(refusals, w.id) && pass_unknown_warning(held))
-        VLOG_WARN(kTickTarget, "snapshot carried unknown dropped-weapon wire id {}{}", w.weapon_type,
-                  game::log::held_back_note(held));
-      continue;
-    }
-    const auto type = static_cast<WeaponType>(w.weapon_type);
-    if (type == WeaponType::Bomb) {
-      if (!refuse_once(refusals, w.id) && pass_bomb_warning(held))
-        VLOG_WARN(kTickTarget, "ground gun for non-firearm {}{}", game::weapon_type_name(type),
-                  game::log::held_back_note(held));
-      continue;
-    }
-    const glm::quat q = unit_rotation_or_identity(w.rotation);
-    const glm::quat shown = game::is_grenade(type) ? q : q * kFirearmTurn;
-    const glm::vec3 position = w.position;
+namespace frame_world_cpp {
 
-    auto known = expected_at < ground.ground_guns.size() && ground.ground_guns[expected_at].id == w.id
-                     ? ground.ground_guns.begin() + static_cast<std::ptrdiff_t>(expected_at)
-                     : std::ranges::find(ground.ground_guns, w.id, &GroundGun::id);
-    if (known != ground.ground_guns.end()) {
-      expected_at = static_cast<usize>(known - ground.ground_guns.begin()) + 1;
-      known->ammo = w.ammo;
-      known->reserve = w.reserve;
-      known->position = position;
-      if (known->last_seen_impact_count != w.impact_count) {
-        cues.pending_ground_gun_impacts.push_back(position);
-        known->last_seen_impact_count = w.impact_count;
-      }
-      if (live(graph, known->handle)) {
-        set_position(graph, known->handle, position);
-        set_rotation(graph, known->handle, shown);
-      }
-      continue;
-    }
-
-    NodeHandle node;
-    if (game::is_grenade(type)) {
-      node = create_grenade_visual_mesh(scene, type, position);
-    } else if ((refusals.failed_kinds & (1u << w.weapon_type)) == 0) {
-      // A model that cannot be had leaves the weapon listed without a node (it can still be
-      // picked up) and is reported once for its kind.
-      auto spawned = spawn_ground_gun_mesh(scene, resources, type, position);
-      if (spawned) {
-        node = *spawned;
-      } else {
-        refusals.failed_kinds |= static_cast<u16>(1u << w.weapon_type);
-        VLOG_ERROR(kTickTarget, "{}", spawned.error());
-      }
-    }
-    if (live(graph, node)) set_rotation(graph, node, shown);
-    ground.ground_guns.push_back(GroundGun{.handle = node,
-                                    .id = w.id,
-                                    .position = position,
-                                    .ammo = w.ammo,
-                                    .reserve = w.reserve,
-                                    .last_seen_impact_count = w.impact_count,
-                                    .weapon_type = type});
-    if (test_player) test_player.record(GroundGunAppeared{std::string(game::weapon_type_name(type))});
+// The weapon's type, or none (and one warning for each such weapon, a line a second at most)
+// for a kind this client does not know or the bomb, which is never a ground gun.
+std::optional<WeaponType> ground_gun_type(GroundGunRefusals& refusals, const proto::NetworkDroppedWeapon& w,
+                                          const std::function<bool(game::u32& held)>& pass_unknown_warning,
+                                          const std::function<bool(game::u32& held)>& pass_bomb_warning) {
+  // A server that does not match the client: no node, one warning for each such weapon, and a
+  // server that names fresh ones in every snapshot still gets one line a second.
+  game::u32 held = 0;
+  if (w.weapon_type >= game::kWeaponTypeCount) {
+    if (!refuse_once(refusals, w.id) && pass_unknown_warning(held))
+      VLOG_WARN(kTickTarget, "snapshot carried unknown dropped-weapon wire id {}{}", w.weapon_type,
+                game::log::held_back_note(held));
+    return std::nullopt;
   }
+  const auto type = static_cast<WeaponType>(w.weapon_type);
+  if (type == WeaponType::Bomb) {
+    if (!refuse_once(refusals, w.id) && pass_bomb_warning(held))
+      VLOG_WARN(kTickTarget, "ground gun for non-firearm {}{}", game::weapon_type_name(type),
+                game::log::held_back_note(held));
+    return std::nullopt;
+  }
+  return type;
+}
 
+// A gun already on the ground takes the snapshot's ammunition, place and turn; a new impact
+// count asks for its landing sound.
+void follow_known_gun(GroundGun& gun, const proto::NetworkDroppedWeapon& w, glm::quat shown, TickSoundCues& cues,
+                      torvu::Graph& graph) {
+  gun.ammo = w.ammo;
+  gun.reserve = w.reserve;
+  gun.position = w.position;
+  if (gun.last_seen_impact_count != w.impact_count) {
+    cues.pending_ground_gun_impacts.push_back(w.position);
+    gun.last_seen_impact_count = w.impact_count;
+  }
+  if (live(graph, gun.handle)) {
+    set_position(graph, gun.handle, w.position);
+    set_rotation(graph, gun.handle, shown);
+  }
+}
+
+// A newly listed gun with its node: a grenade's mesh, or the firearm's model. A model that
+// cannot be had leaves the weapon listed without a node (it can still be picked up) and is
+// reported once for its kind.
+GroundGun place_new_gun(GroundGunRefusals& refusals, const proto::NetworkDroppedWeapon& w, WeaponType type,
+                        glm::quat shown, torvu::Scene& scene, const torvu::ResourceManager& resources) {
+  NodeHandle node;
+  if (game::is_grenade(type)) {
+    node = create_grenade_visual_mesh(scene, type, w.position);
+  } else if ((refusals.failed_kinds & (1u << w.weapon_type)) == 0) {
+    auto spawned = spawn_ground_gun_mesh(scene, resources, type, w.position);
+    if (spawned) {
+      node = *spawned;
+    } else {
+      refusals.failed_kinds |= static_cast<u16>(1u << w.weapon_type);
+      VLOG_ERROR(kTickTarget, "{}", spawned.error());
+    }
+  }
+  if (live(scene.graph, node)) set_rotation(scene.graph, node, shown);
+  return GroundGun{.handle = node,
+                   .id = w.id,
+                   .position = w.position,
+                   .ammo = w.ammo,
+                   .reserve = w.reserve,
+                   .last_seen_impact_count = w.impact_count,
+                   .weapon_type = type};
+}
+
+// The guns the snapshot no longer lists go with their nodes, and so do the refusals of
+// weapons no longer listed; the kinds of the guns gone.
+std::vector<WeaponType> remove_unlisted_guns(GroundWeapons& ground, torvu::Graph& graph) {
   // The ids listed, ordered and searched: a set of a thousand would be a thousand allocations a frame.
   std::vector<u32> present;
   present.reserve(ground.latest_dropped_weapons.size());
@@ -600,7 +598,38 @@ void update_ground_guns(GroundWeapons& ground, TickSoundCues& cues, ScenarioLink
     gone.push_back(gun.weapon_type);
     return true;
   });
-  std::erase_if(refusals.refused_ids, [&](u32 id) { return !listed(id); });
+  std::erase_if(ground.ground_gun_refusals.refused_ids, [&](u32 id) { return !listed(id); });
+  return gone;
+}
+
+}  // namespace frame_world_cpp
+
+void update_ground_guns(GroundWeapons& ground, TickSoundCues& cues, ScenarioLink test_player, torvu::Scene& scene,
+                        const torvu::ResourceManager& resources,
+                        const std::function<bool(game::u32& held)>& pass_unknown_warning,
+                        const std::function<bool(game::u32& held)>& pass_bomb_warning) {
+  using namespace frame_world_cpp;
+  // A server keeps its list in order from snapshot to snapshot: the entry at the place the
+  // last one took is tried first, so that a long list is not searched once per entry.
+  usize expected_at = 0;
+  for (const proto::NetworkDroppedWeapon& w : ground.latest_dropped_weapons) {
+    const std::optional<WeaponType> type =
+        ground_gun_type(ground.ground_gun_refusals, w, pass_unknown_warning, pass_bomb_warning);
+    if (!type) continue;
+    const glm::quat q = unit_rotation_or_identity(w.rotation);
+    const glm::quat shown = game::is_grenade(*type) ? q : q * kFirearmTurn;
+    auto known = expected_at < ground.ground_guns.size() && ground.ground_guns[expected_at].id == w.id
+                     ? ground.ground_guns.begin() + static_cast<std::ptrdiff_t>(expected_at)
+                     : std::ranges::find(ground.ground_guns, w.id, &GroundGun::id);
+    if (known != ground.ground_guns.end()) {
+      expected_at = static_cast<usize>(known - ground.ground_guns.begin()) + 1;
+      follow_known_gun(*known, w, shown, cues, scene.graph);
+      continue;
+    }
+    ground.ground_guns.push_back(place_new_gun(ground.ground_gun_refusals, w, *type, shown, scene, resources));
+    if (test_player) test_player.record(GroundGunAppeared{std::string(game::weapon_type_name(*type))});
+  }
+  const std::vector<WeaponType> gone = remove_unlisted_guns(ground, scene.graph);
   if (test_player)
     for (const WeaponType type : gone) test_player.record(GroundGunGone{std::string(game::weapon_type_name(type))});
 }
