@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 
 #include <glm/geometric.hpp>
@@ -666,6 +667,25 @@ game::CharacterManager& give_character_manager(Game& g, torvu::ResourceManager& 
   return *g.character_manager;
 }
 
+// A red player of the crowd at `position`, holding `weapon` when one is given.
+void place_red(game::CharacterManager& characters, torvu::Scene& scene, u32 id, glm::vec3 position,
+               std::optional<WeaponType> weapon = std::nullopt) {
+  game::CharacterUpdate u;
+  u.player_id = game::PlayerId(id);
+  u.position = position;
+  if (weapon) u.weapon = static_cast<u8>(*weapon);
+  u.is_red_team = true;
+  u.dt = kDt;
+  characters.update_player(scene, u);
+}
+
+// The game's camera at `eye`, looking along +X (a camera looks along its own +Z).
+void look_along_x(TickGame& t, glm::vec3 eye) {
+  auto& transform = t.graph()[t.game.camera].base_mut().local_transform_mut();
+  transform.set_position(eye);
+  transform.set_rotation(glm::angleAxis(std::numbers::pi_v<f32> / 2.0f, glm::vec3(0.0f, 1.0f, 0.0f)));
+}
+
 // In a crowd, far characters are drawn as far bodies that batch (tiny ones farther off), holding
 // firearms that batch with one material as ground weapons do and are drawn as far as those; the
 // near ones keep their whole bodies and their own weapons, and once the crowd is gone every
@@ -679,15 +699,8 @@ TEST(MoverDetail, ACrowdsFarCharactersAndTheirFirearmsBatch) {
   ASSERT_TRUE(characters.assets().far_body);
   ASSERT_TRUE(characters.assets().tiny_body);
   const auto spawn = [&](u32 count) {
-    for (u32 id = 1; id <= count; ++id) {
-      game::CharacterUpdate u;
-      u.player_id = game::PlayerId(id);
-      u.position = {static_cast<f32>(id) * 2.0f, 0.0f, 0.0f};
-      u.weapon = static_cast<u8>(WeaponType::Rifle);
-      u.is_red_team = true;
-      u.dt = kDt;
-      characters.update_player(scene, u);
-    }
+    for (u32 id = 1; id <= count; ++id)
+      place_red(characters, scene, id, {static_cast<f32>(id) * 2.0f, 0.0f, 0.0f}, WeaponType::Rifle);
     t.graph().update({1, 1}, 0.0f, {});
   };
   spawn(kCrowdedMovers + 1);
@@ -740,9 +753,7 @@ TEST(MoverDetail, TheCrowdOutsideTheCamerasViewAndItsMarginIsOutOfView) {
   // Looking along +X (a camera looks along its own +Z) from above the ground; the default lens (75 degrees tall) on a 16:9 frame
   // reaches its corners about 59 degrees off the middle, the margin 30 more.
   const glm::vec3 eye{5.0f, 1.7f, 3.0f};
-  t.graph()[g.camera].base_mut().local_transform_mut().set_position(eye);
-  t.graph()[g.camera].base_mut().local_transform_mut().set_rotation(
-      glm::angleAxis(std::numbers::pi_v<f32> / 2.0f, glm::vec3(0.0f, 1.0f, 0.0f)));
+  look_along_x(t, eye);
   struct Case {
     f32 degrees;  // off the view's middle, about the vertical
     f32 distance;
@@ -755,12 +766,8 @@ TEST(MoverDetail, TheCrowdOutsideTheCamerasViewAndItsMarginIsOutOfView) {
     for (u32 id = 1; id <= count; ++id) {
       const Case& c = cases[(id - 1) % std::size(cases)];
       const f32 a = glm::radians(c.degrees);
-      game::CharacterUpdate u;
-      u.player_id = game::PlayerId(id);
-      u.position = glm::vec3(eye.x, 0.0f, eye.z) + c.distance * glm::vec3(std::cos(a), 0.0f, std::sin(a));
-      u.is_red_team = true;
-      u.dt = kDt;
-      characters.update_player(scene, u);
+      place_red(characters, scene, id,
+                glm::vec3(eye.x, 0.0f, eye.z) + c.distance * glm::vec3(std::cos(a), 0.0f, std::sin(a)));
     }
     t.graph().update({1280, 720}, 0.0f, {});
   };
@@ -797,25 +804,17 @@ TEST(MoverDetail, ACrowdsBodiesChangeDrawingByTheLinesTheyCover) {
   ASSERT_TRUE(characters.assets().tiny_body);
   // Looking along +X from above the ground, 90 degrees across a 16:9 frame.
   const glm::vec3 eye{0.0f, 1.7f, 0.0f};
-  t.graph()[g.camera].base_mut().local_transform_mut().set_position(eye);
-  t.graph()[g.camera].base_mut().local_transform_mut().set_rotation(
-      glm::angleAxis(std::numbers::pi_v<f32> / 2.0f, glm::vec3(0.0f, 1.0f, 0.0f)));
+  look_along_x(t, eye);
   auto* lens = t.graph().try_get_as_mut<torvu::Camera>(g.camera);
   ASSERT_NE(lens, nullptr);
   auto* perspective = std::get_if<torvu::projection_case::Perspective>(&lens->projection.get_mut().value);
   ASSERT_NE(perspective, nullptr);
   perspective->value.fov = 2.0f * std::atan(9.0f / 16.0f);
   const f32 distances[] = {3.0f, 5.0f, 8.0f, 11.0f, 12.0f, 15.0f, 18.0f, 22.0f, 25.0f, 30.0f, 36.0f, 45.0f};
-  for (u32 id = 1; id <= kCrowdedMovers + 1; ++id) {
-    game::CharacterUpdate u;
-    u.player_id = game::PlayerId(id);
-    // Each a little aside of the last, so that none stands in another.
-    u.position = {distances[(id - 1) % std::size(distances)], 0.0f, 0.3f * static_cast<f32>(id)};
-    u.weapon = static_cast<u8>(WeaponType::Rifle);
-    u.is_red_team = true;
-    u.dt = kDt;
-    characters.update_player(scene, u);
-  }
+  // Each a little aside of the last, so that none stands in another.
+  for (u32 id = 1; id <= kCrowdedMovers + 1; ++id)
+    place_red(characters, scene, id, {distances[(id - 1) % std::size(distances)], 0.0f, 0.3f * static_cast<f32>(id)},
+              WeaponType::Rifle);
   struct Case {
     glm::vec2 frame;
     f32 scale;  // the lines a body covers against a 1080-line view's
