@@ -202,6 +202,11 @@ struct PageWriter {
   void toggle(O option, std::string_view label, bool value) {
     entry(option, fmt::format("{} {} [ {} ]", cursor(option), label, on_off(value)));
   }
+  // A sound device by the name the system shows for it.
+  void device(O option, std::string_view label, const std::optional<std::string>& chosen,
+              const std::function<std::string(std::string_view)>& pretty) {
+    entry(option, fmt::format("{} {} [ {} ]", cursor(option), label, device_text(chosen, pretty)));
+  }
   // A signed offset with one decimal and its unit.
   void offset(O option, std::string_view label, f32 value, std::string_view unit) {
     entry(option, fmt::format("{} {} < {:+.1f}{} >", cursor(option), label, value, unit));
@@ -275,8 +280,7 @@ void visibility_rows(PageWriter& page) {
 
 void audio_rows(PageWriter& page) {
   const GameSettings& s = page.s;
-  page.entry(O::AudioOutputDevice, fmt::format("{} Output Device [ {} ]", page.cursor(O::AudioOutputDevice),
-                                               device_text(s.audio_output_device, page.input.output_pretty)));
+  page.device(O::AudioOutputDevice, "Output Device", s.audio_output_device, page.input.output_pretty);
   page.percent(O::MasterVolume, "Master Volume", s.master_volume);
   page.percent(O::CombatVolume, "Combat (tied)", s.combat_volume);
   page.percent(O::ExplosionVolume, "Explosions", s.explosion_volume);
@@ -299,8 +303,7 @@ void viewmodel_rows(PageWriter& page) {
 
 void voice_rows(PageWriter& page) {
   const GameSettings& s = page.s;
-  page.entry(O::VoiceInputDevice, fmt::format("{} Input Device [ {} ]", page.cursor(O::VoiceInputDevice),
-                                              device_text(s.voice_input_device, page.input.input_pretty)));
+  page.device(O::VoiceInputDevice, "Input Device", s.voice_input_device, page.input.input_pretty);
   page.percent(O::VoiceInputGain, "Input Gain", s.voice_input_gain);
   page.percent(O::VoiceTeammateVolume, "Teammate Volume", s.voice_teammate_volume);
   page.percent(O::VoiceEnemyVolume, "Enemy Volume", s.voice_enemy_volume);
