@@ -321,7 +321,7 @@ TEST_F(HostileSendersTest, APurchaseFloodKeepsOnlyTheNewestStateOfEachRepeated) 
   Harness h(*folder_, [](ServerConfig& c) { c.casual = true; });
   TestPeer a(h.port()), b(h.port());
   const game::PlayerId aid = join(h, a, "A", client_id_of(1));
-  join(h, b, "B", client_id_of(2));
+  const game::PlayerId bid = join(h, b, "B", client_id_of(2));
   // Both keep talking, or the server would time them out.
   const auto settle = [&](int ticks) {
     for (int tick = 0; tick < ticks; ++tick) {
@@ -343,6 +343,7 @@ TEST_F(HostileSendersTest, APurchaseFloodKeepsOnlyTheNewestStateOfEachRepeated) 
       {"consent and not", [&](int i) { return CM(CM::SetShortStartConsent{i % 2 == 0}); }},
       {"a map approved and withdrawn", [&](int i) { return CM(CM::MapVote{0, i % 2 == 0}); }},
       {"a team switch on cooldown", [&](int) { return CM(CM::ChangeTeam{game::Team::Spectator}); }},
+      {"a report withdrawn", [&](int) { return CM(CM::ReportPlayer{bid, proto::ReportReason::Toxic, false}); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -362,9 +363,21 @@ TEST_F(HostileSendersTest, APurchaseFloodKeepsOnlyTheNewestStateOfEachRepeated) 
       b.drain();
     }
     // Each change sent once, and only the newest of each state repeated: not eight copies of each.
+    // The store's answers too (a report's mask), which come on its own thread.
+    h.core().stats.flush();
+    h.step();
+    most_queued = std::max(most_queued, h.core().resend_queue.size());
     EXPECT_LT(most_queued, 16u);
     settle(192);
-    a.drain(), a.clear();
+    a.drain();
+    if (c.name.starts_with("a report")) {
+      // The reporter still learns where his reports stand: none against B.
+      const auto mask = a.last<proto::ServerMessage::ReportMask>();
+      ASSERT_TRUE(mask.has_value());
+      EXPECT_EQ(mask->target, bid);
+      EXPECT_EQ(mask->reasons, 0u);
+    }
+    a.clear();
     const auto* np = h.core().game_state.get_player(aid);
     ASSERT_NE(np, nullptr);
     // What the other player holds last is what the server holds.
