@@ -523,5 +523,39 @@ TEST_F(HostileSendersTest, APlayersControlMessagesCountOnlyFromTheAddressAndPort
   EXPECT_FALSE(h.core().clients.contains(aid));
 }
 
+TEST_F(HostileSendersTest, ACrowdPassingThroughTheWarmUpLeavesNoRecordOfItsPlayersBehind) {
+  Harness h(*folder_, [](ServerConfig& c) { c.casual = true; });
+  TestPeer a(h.port());
+  const game::PlayerId aid = join(h, a, "A", client_id_of(1));
+  u64 tick = 0;
+  const auto input = [&tick](bool fire) {
+    proto::InputFrame f;
+    f.client_tick = game::Tick(++tick);
+    f.left = tick % 2 == 0;
+    f.fire = fire;
+    return CM(CM::InputFrames{{f}, std::nullopt});
+  };
+  constexpr int kPassing = 200;
+  for (int n = 0; n < kPassing; ++n) {
+    TestPeer c(h.port(), fmt::format("127.4.{}.{}:0", n / 250, 1 + n % 250));
+    join(h, c, fmt::format("C{}", n), client_id_of(100 + n));
+    // Each moves, reports the one who stays and goes: a new player id every time.
+    c.send(CM::ReportPlayer{aid, proto::ReportReason::Cheating, true});
+    for (int i = 0; i < 4; ++i) {
+      c.send(input(false));
+      a.send(input(false));
+      h.step();
+    }
+    c.send(CM::Disconnect{});
+    h.pass();
+    a.drain(), a.clear();
+  }
+  ASSERT_EQ(h.core().clients.size(), 1u);
+  ASSERT_EQ(h.core().match_record().phase, RoundState::Warmup);
+  const match::Match& m = *h.core().match;
+  EXPECT_LE(m.recorder.input_watch.size(), 1u);
+  EXPECT_LE(m.kick_votes.match_reports.size(), 1u);
+}
+
 }  // namespace
 }  // namespace varlen::server
