@@ -96,8 +96,9 @@ void place_feet(torvu::Graph& graph, CharacterInstance& c, f32 dt) {
 }
 
 // A crowd's far body (see update_mover_detail) shows none of the fine turns of the feet, spine,
-// head and arms: a few centimetres at twenty metres and more.
-bool turned_finely(const CharacterInstance& c) { return !drawn_far(c.body_drawing); }
+// head and arms: a few centimetres at twenty metres and more; nor does the coarse shadow of a
+// whole body out of view.
+bool turned_finely(const CharacterInstance& c) { return !c.posed_as_far(); }
 
 void refresh_bodies(torvu::Graph& graph, const CharacterManager& manager) {
   for (const auto& [id, c] : manager.characters())
