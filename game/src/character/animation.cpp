@@ -205,10 +205,14 @@ const CharacterMachine* character_machine(const torvu::Graph& graph, NodeHandle 
 }
 
 bool CharacterInstance::pose_at_drawn_rate(torvu::Graph& graph, f32 dt) {
-  if (current_animation == AnimationState::Dead || absm.is_none()) return true;
+  if (current_animation == AnimationState::Dead || absm.is_none()) {
+    // Nothing to pose: a body drawn whole takes its turns and its refresh as a posed one does.
+    if (!posed_as_far()) far_posed = true;
+    return true;
+  }
   if (auto node = graph.try_get_node_mut(absm); node && (**node)->base().is_enabled())
     (**node)->base_mut().set_enabled(false);
-  const bool sparse = posed_as_far();
+  const bool sparse = posed_sparsely();
   // A whole body out of view still shows its shadow.
   const bool seen = in_view || !drawn_far(body_drawing);
   const bool tiny = body_drawing == BodyDrawing::Tiny;

@@ -182,7 +182,8 @@ void CharacterManager::remove_player(torvu::Graph& graph, PlayerId id) {
 
 void CharacterManager::apply_aim_twist_all(torvu::Graph& graph) {
   for (auto& [id, c] : characters_) {
-    if (!c.aim_twist_chain || c.current_animation == AnimationState::Dead || c.posed_as_far())
+    if (!c.aim_twist_chain || c.current_animation == AnimationState::Dead || c.posed_as_far() ||
+        !c.far_posed)
       continue;
     const AimTwistChain& chain = *c.aim_twist_chain;
     const auto lower = graph.try_get_node_mut(chain.spine_001);
@@ -202,7 +203,8 @@ void CharacterManager::apply_aim_twist_all(torvu::Graph& graph) {
 
 void CharacterManager::apply_look_at_all(torvu::Graph& graph) {
   for (auto& [id, c] : characters_) {
-    if (!c.look_at_chain || c.current_animation == AnimationState::Dead || c.posed_as_far())
+    if (!c.look_at_chain || c.current_animation == AnimationState::Dead || c.posed_as_far() ||
+        !c.far_posed)
       continue;
     if (const auto angles = look_at::look_angles(c.aim_yaw, c.body_yaw, c.aim_pitch))
       look_at_body(graph, c, *angles);
