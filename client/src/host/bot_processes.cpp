@@ -98,18 +98,23 @@ struct ExecImage {
   ExecImage(const ExecImage&) = delete;
 };
 
+// "NAME=" of a "NAME=value" entry.
+std::string_view variable_of(std::string_view entry) { return entry.substr(0, entry.find('=') + 1); }
+
+// The host's environment with the marker, and the bot's defaults where the host set none.
 std::vector<std::string> bot_environment() {
   std::vector<std::string> env;
   const std::string_view marker = kHostedBotMarker;
-  const std::string_view name = marker.substr(0, marker.find('=') + 1);
   bool rasteriser_threads_given = false;
+  bool log_filter_given = false;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
     const std::string_view entry = *e;
-    rasteriser_threads_given |=
-        entry.starts_with(kBotRasteriserThreads.substr(0, kBotRasteriserThreads.find('=') + 1));
-    if (!entry.starts_with(name)) env.emplace_back(entry);
+    rasteriser_threads_given |= entry.starts_with(variable_of(kBotRasteriserThreads));
+    log_filter_given |= entry.starts_with(variable_of(kBotLogFilter));
+    if (!entry.starts_with(variable_of(marker))) env.emplace_back(entry);
   }
   if (!rasteriser_threads_given) env.emplace_back(kBotRasteriserThreads);
+  if (!log_filter_given) env.emplace_back(kBotLogFilter);
   env.emplace_back(marker);
   return env;
 }
@@ -137,10 +142,11 @@ void install_parent_death_signal(pid_t host, int pipe_fd) {
   default_action.sa_handler = SIG_DFL;
   ::sigaction(SIGTERM, &default_action, nullptr);
   ::sigprocmask(SIG_SETMASK, &unblocked, nullptr);
-  const int null = ::open("/dev/null", O_RDONLY);
+  // Standard error stays the host's: a bot's warnings and a panic reach the host's log.
+  const int null = ::open("/dev/null", O_RDWR);
   if (null < 0) report_and_exit(pipe_fd, errno);
-  if (::dup2(null, STDIN_FILENO) < 0) report_and_exit(pipe_fd, errno);
-  if (null != STDIN_FILENO) ::close(null);
+  if (::dup2(null, STDIN_FILENO) < 0 || ::dup2(null, STDOUT_FILENO) < 0) report_and_exit(pipe_fd, errno);
+  if (null != STDIN_FILENO && null != STDOUT_FILENO) ::close(null);
   // The host's sockets and files stay with the host.
   ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
   ::execve(path, argv, envp);

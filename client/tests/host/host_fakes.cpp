@@ -74,11 +74,13 @@ void on_term(int) {
   for (int i = 1; i < argc; ++i) record += std::string("arg=") + argv[i] + "\n";
   for (char** e = envp; *e != nullptr; ++e) {
     const std::string_view entry = *e;
-    if (entry.starts_with("VARLEN_HOSTED_BOT=") || entry.starts_with("LP_NUM_THREADS="))
+    if (entry.starts_with("VARLEN_HOSTED_BOT=") || entry.starts_with("LP_NUM_THREADS=") ||
+        entry.starts_with("VARLEN_LOG="))
       record += fmt::format("env={}\n", entry);
   }
   std::error_code ec;
   record += "stdin=" + fs::read_symlink("/proc/self/fd/0", ec).string() + "\n";
+  record += "stdout=" + fs::read_symlink("/proc/self/fd/1", ec).string() + "\n";
   record += "ready\n";
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
   g_record_fd = fd;

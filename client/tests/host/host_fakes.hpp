@@ -28,7 +28,8 @@ namespace fs = std::filesystem;
 // PYTHONUNBUFFERED or "unset") and one "arg=" line per argument.
 inline constexpr const char* kBlenderDirVariable = "FAKE_BLENDER_DIR";
 // Fake bots write bot-<pid>.txt into $FAKE_BOT_DIR: "arg=" lines, "env=" lines for the
-// VARLEN_HOSTED_BOT entries, "stdin=" and where it points, then "ready"; "SIGTERM" when it gets
+// VARLEN_HOSTED_BOT, LP_NUM_THREADS and VARLEN_LOG entries, "stdin=" and "stdout=" and where
+// they point, then "ready"; "SIGTERM" when it gets
 // one (and exits 43).
 inline constexpr const char* kBotDirVariable = "FAKE_BOT_DIR";
 inline constexpr int kBotTermExit = 43;

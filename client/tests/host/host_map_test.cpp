@@ -490,6 +490,7 @@ bool gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 TEST(SpawnBots, EachBotGetsItsCommandLineTheMarkerAndNullInputAndTheSupervisorLeavesNoProcess) {
   BotFolder f;
+  ScopedEnv no_filter("VARLEN_LOG", std::nullopt);
   game::log::CaptureSink log;
   std::vector<pid_t> pids;
   {
@@ -509,8 +510,11 @@ TEST(SpawnBots, EachBotGetsItsCommandLineTheMarkerAndNullInputAndTheSupervisorLe
       // The rasteriser thread count the host was given, else none beside the bot's own thread.
       const char* threads = std::getenv("LP_NUM_THREADS");
       expected.push_back(fmt::format("env=LP_NUM_THREADS={}", threads != nullptr ? threads : "0"));
+      // Only its warnings and errors reach the host's log; its scenario report none of it.
+      expected.push_back("env=VARLEN_LOG=warn");
       expected.push_back("env=VARLEN_HOSTED_BOT=1");
       expected.push_back("stdin=/dev/null");
+      expected.push_back("stdout=/dev/null");
       expected.push_back("ready");
       EXPECT_EQ(lines_of(read_text(f.record(pids[i]))), expected);
     }
@@ -519,6 +523,19 @@ TEST(SpawnBots, EachBotGetsItsCommandLineTheMarkerAndNullInputAndTheSupervisorLe
     EXPECT_TRUE(gone(pid)) << "killed and collected: no process, no zombie";
     EXPECT_EQ(lines_of(read_text(f.record(pid))).back(), "ready") << "SIGKILL, not SIGTERM";
   }
+}
+
+TEST(SpawnBots, ALogFilterTheHostChoseIsTheBotsToo) {
+  BotFolder f;
+  ScopedEnv filter("VARLEN_LOG", "debug");
+  auto bots = spawn_bots(1, 27999, self_executable());
+  ASSERT_TRUE(bots) << bots.error();
+  const pid_t pid = bots->children().at(0);
+  ASSERT_TRUE(eventually([&] { return f.ready(pid); }));
+  std::vector<std::string> filters;
+  for (const std::string& line : lines_of(read_text(f.record(pid))))
+    if (line.starts_with("env=VARLEN_LOG=")) filters.push_back(line);
+  EXPECT_EQ(filters, std::vector<std::string>{"env=VARLEN_LOG=debug"});
 }
 
 TEST(SpawnBots, AFailedExecComesBackAsTheSpawnErrorAndOnlyTheMainThreadSpawns) {

@@ -2,7 +2,8 @@
 
 // The bots of a hosted match: each a child process of this executable, a small background client
 // that joins the embedded server and lets the bot brain play. A bot gets SIGTERM when its host
-// dies, and VARLEN_HOSTED_BOT=1 in its environment (it leaves the update check to its host).
+// dies, and VARLEN_HOSTED_BOT=1 in its environment (it leaves the update check to its host). Its
+// standard input and output are /dev/null: its scenario report is nobody's to read.
 #include <chrono>
 #include <expected>
 #include <filesystem>
@@ -20,6 +21,8 @@ inline constexpr const char* kHostedBotMarker = "VARLEN_HOSTED_BOT=1";
 // and waiting than its frames take, so it draws on its own thread (unless the host's environment
 // says otherwise).
 inline constexpr std::string_view kBotRasteriserThreads = "LP_NUM_THREADS=0";
+// A bot writes into its host's log: only its warnings and errors, unless the host chose a filter.
+inline constexpr std::string_view kBotLogFilter = "VARLEN_LOG=warn";
 
 // Bot i (from 1): "Bot_i"; the bot prefix and i in 16 decimal digits; its last 12 characters as a
 // MAC text.
