@@ -72,4 +72,6 @@ void Game::dispatch_bound_input_event(std::string_view name, bool pressed) {
 
 void Game::let_go_of_held_keys() { client::let_go_of_held_keys(input_view(*this)); }
 
+void Game::put_away_match_input() { client::put_away_match_input(input_view(*this)); }
+
 }  // namespace varlen::client

@@ -48,14 +48,7 @@ void return_to_main_menu(Game& game, std::optional<std::string> notice) {
   game.menu.disconnect_notice = std::move(notice);
   game.game_state = GameState::MainMenu;
   game.menu.main_menu_selection = MainMenuOption::Play;
-  // Nothing open or held in the match follows the player into the menu or the next match.
-  game.let_go_of_held_keys();
-  game.controls.chat_input_active = false;
-  game.controls.chat_input_buffer.clear();
-  game.controls.buy_menu_open = false;
-  game.console.console_open = false;
-  game.console.console_input.clear();
-  game.console.console_suggest_sel = 0;
+  game.put_away_match_input();
 }
 
 // The server said it removed this client (kicked, timed out): the connection ends and the main

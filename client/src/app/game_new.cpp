@@ -44,6 +44,31 @@ std::shared_ptr<proto::NetworkSocket> bind_probe_socket() {
   return std::make_shared<proto::NetworkSocket>(std::move(*socket));
 }
 
+// The saved settings with the command line's overrides, in memory only.
+GameSettings settings_for_run(const ClientConfig& config) {
+  GameSettings settings = GameSettings::load();
+  if (config.master_volume_override) settings.master_volume = *config.master_volume_override;
+  if (config.fullscreen) {
+    settings.window_mode = WindowMode::Borderless;
+    settings.monitor_index.reset();
+  }
+  if (config.crosshair_preset) apply_crosshair_preset(settings, *config.crosshair_preset);
+  return settings;
+}
+
+// Room up front for what the steps append to.
+void reserve_step_room(Game& game) {
+  game.prediction.predicted_states.reserve(512);
+  game.tallies.combat_log.reserve(12);
+  game.prediction.input_backup_ring.reserve(16);
+  game.frame_stats.frame_time_sparkline.reserve(64);
+  game.connection.ping_history.reserve(32);
+  game.frame_stats.frame_times.reserve(500);
+  game.figures.scratch_ids.reserve(16);
+  game.remote_samples.scratch_remote_samples.reserve(16);
+  game.prediction.scratch_input_batch.reserve(16);
+}
+
 }  // namespace game_new_cpp
 
 std::unique_ptr<Game> Game::create(ClientConfig config, const GameNewServices& services) {
@@ -52,14 +77,7 @@ std::unique_ptr<Game> Game::create(ClientConfig config, const GameNewServices& s
   std::string update_url = config.update_url;
   std::error_code ec;
   const bool settings_existed = std::filesystem::exists("settings.json", ec);
-  // The settings with the command line's overrides, in memory only.
-  GameSettings settings = GameSettings::load();
-  if (config.master_volume_override) settings.master_volume = *config.master_volume_override;
-  if (config.fullscreen) {
-    settings.window_mode = WindowMode::Borderless;
-    settings.monitor_index.reset();
-  }
-  if (config.crosshair_preset) apply_crosshair_preset(settings, *config.crosshair_preset);
+  GameSettings settings = settings_for_run(config);
   // The command line wins over the saved settings for this run: its name is the one played
   // under, and the address it gives (or the hosted server's) stands in the direct-connect field.
   config.player_name = run_player_name(config, settings.player_name);
@@ -86,15 +104,7 @@ std::unique_ptr<Game> Game::create(ClientConfig config, const GameNewServices& s
   // The record.
   auto game = std::make_unique<Game>();
   game->run_services.monotonic_clock = services.monotonic_clock;
-  game->prediction.predicted_states.reserve(512);
-  game->tallies.combat_log.reserve(12);
-  game->prediction.input_backup_ring.reserve(16);
-  game->frame_stats.frame_time_sparkline.reserve(64);
-  game->connection.ping_history.reserve(32);
-  game->frame_stats.frame_times.reserve(500);
-  game->figures.scratch_ids.reserve(16);
-  game->remote_samples.scratch_remote_samples.reserve(16);
-  game->prediction.scratch_input_batch.reserve(16);
+  reserve_step_room(*game);
   load_blast_indicator(game->effects);
   game->menu.probe_socket = bind_probe_socket();
   game->updater.base_url = std::move(update_url);

@@ -383,6 +383,189 @@ class GridBuilder {
   NavGrid& grid_;
 };
 
+// The passes that fill one goal's field over a built grid, in order: the distances, each node's
+// direction and step, the jumps' run-ups.
+class FlowBuilder {
+ public:
+  FlowBuilder(const NavGrid& grid, FlowField& field)
+      : grid_(grid),
+        field_(field),
+        walk_{grid},
+        column_(column_of_nodes(grid)),
+        next_node_(grid.nodes.size(), kNoNext) {}
+
+  // Label-correcting search from the goal outward; returns how many nodes were queued. A distance
+  // is the cost of the way from a node to the goal, so each step is judged as the bot would take
+  // it: from the node farther from the goal onto the nearer one. (Judged the other way round, the
+  // floor below a ledge near the goal got a short distance through a drop it cannot climb, and
+  // bots walked into the ledge.)
+  usize spread_from(usize start) {
+    const std::vector<u32> penalty = narrow_penalties();
+    std::vector<u32> queue;
+    queue.reserve(grid_.nodes.size());
+    field_.distances[start] = 0;
+    queue.push_back(static_cast<u32>(start));
+    for (usize head = 0; head < queue.size(); ++head) {
+      const u32 u = queue[head];
+      const NavNode& n = grid_.nodes[u];
+      if (!n.walkable) continue;
+      for (usize k = 0; k < 8; ++k) {
+        const auto nc = walk_.neighbour_column(column_[u], k);
+        if (!nc || !walk_.corner_open(column_[u], k, n.floor_y)) continue;
+        const std::optional<Arrival> from = nearest_arrival(n, *nc, k);
+        if (!from) continue;
+        const u32 next = sat_add(sat_add(field_.distances[u], from->cost), penalty[from->node]);
+        if (next < field_.distances[from->node]) {
+          field_.distances[from->node] = next;
+          queue.push_back(static_cast<u32>(from->node));
+        }
+      }
+    }
+    return queue.size();
+  }
+
+  // Every reached node's steering direction (down the distances' gradient, else toward its best
+  // step) and the kind of its best step.
+  void steer() {
+    for (usize i = 0; i < grid_.nodes.size(); ++i) {
+      const NavNode& n = grid_.nodes[i];
+      if (!n.walkable || field_.distances[i] == kUnreachable) continue;
+      const std::optional<glm::vec3> downhill = gradient_direction(i);
+      if (downhill) field_.flow[i] = *downhill;
+      const std::optional<BestStep> step = best_step(i);
+      if (!step) continue;
+      next_node_[i] = step->node;
+      field_.action[i] = action_of(step->kind);
+      if (!downhill) {
+        const NeighborOffset d = NEIGHBORS[step->direction];
+        field_.flow[i] = glm::normalize(glm::vec3(static_cast<f32>(d.dc), 0.0f, static_cast<f32>(d.dr)));
+      }
+    }
+  }
+
+  // One node early: a walk onto a node that must jump becomes the jump's run-up.
+  void announce_jumps() {
+    const std::vector<FlowAction> before = field_.action;
+    for (usize i = 0; i < before.size(); ++i)
+      if (before[i] == FlowAction::Walk && next_node_[i] != kNoNext && before[next_node_[i]] == FlowAction::Jump)
+        field_.action[i] = FlowAction::Jump;
+  }
+
+ private:
+  static constexpr usize kNoNext = std::numeric_limits<usize>::max();
+
+  // A node of a neighbouring column that can step onto the node being spread from, and that step's
+  // cost.
+  struct Arrival {
+    usize node;
+    u32 cost;
+  };
+  // A reached node's cheapest way on toward the goal: the direction, the node it lands on, the
+  // kind of step.
+  struct BestStep {
+    usize direction;
+    usize node;
+    StepKind kind;
+  };
+
+  // Narrow places cost more, rising to 14 where a node's clearance is one cell.
+  std::vector<u32> narrow_penalties() const {
+    std::vector<u32> penalty(grid_.nodes.size(), 0);
+    const f32 span = std::max(kOpenClearance - grid_.cell_size, 0.01f);
+    for (usize i = 0; i < grid_.nodes.size(); ++i) {
+      const NavNode& n = grid_.nodes[i];
+      if (n.walkable && n.clearance < kOpenClearance)
+        penalty[i] =
+            static_cast<u32>(std::round(std::clamp((kOpenClearance - n.clearance) / span, 0.0f, 1.0f) * 14.0f));
+    }
+    return penalty;
+  }
+
+  // Of column `c`, in direction `k` from `n`, the node nearest in height whose step onto `n` is not
+  // blocked (the cheaper step between two as near).
+  std::optional<Arrival> nearest_arrival(const NavNode& n, usize c, usize k) const {
+    const f32 lim = rise_limit(k, grid_.cell_size);
+    std::optional<Arrival> best;
+    f32 best_near = 0.0f;
+    for (usize j = walk_.begin(c); j < walk_.end(c); ++j) {
+      const NavNode& m = grid_.nodes[j];
+      if (!m.walkable) continue;
+      const StepKind kind = forward_step(m, n, kOppositeNeighbor[k], lim);
+      if (kind == StepKind::Blocked) continue;
+      const f32 near = std::abs(m.floor_y - n.floor_y);
+      const u32 cost = step_cost(kind, k);
+      if (!best || near < best_near || (near == best_near && cost < best->cost)) {
+        best = Arrival{j, cost};
+        best_near = near;
+      }
+    }
+    return best;
+  }
+
+  // The distance of the reached node in direction `k` that node `i` can step onto, nearest in
+  // height; `i`'s own where there is none.
+  u32 distance_toward(usize i, usize k) const {
+    const NavNode& n = grid_.nodes[i];
+    const u32 own = field_.distances[i];
+    const auto nc = walk_.neighbour_column(column_[i], k);
+    if (!nc) return own;
+    const f32 lim = rise_limit(k, grid_.cell_size);
+    std::optional<usize> best;
+    for (usize j = walk_.begin(*nc); j < walk_.end(*nc); ++j) {
+      const NavNode& m = grid_.nodes[j];
+      if (!m.walkable || field_.distances[j] == kUnreachable) continue;
+      if (forward_step(n, m, k, lim) == StepKind::Blocked) continue;
+      if (!best || std::abs(m.floor_y - n.floor_y) < std::abs(grid_.nodes[*best].floor_y - n.floor_y)) best = j;
+    }
+    return best ? field_.distances[*best] : own;
+  }
+
+  // Down the distances' gradient over the four orthogonal neighbours (+x, −x, +z, −z are
+  // directions 1, 0, 3, 2); none where it is flat.
+  std::optional<glm::vec3> gradient_direction(usize i) const {
+    const auto signed_difference = [](u32 a, u32 b) {
+      return static_cast<f32>(static_cast<i64>(a) - static_cast<i64>(b));
+    };
+    const f32 gx = signed_difference(distance_toward(i, 1), distance_toward(i, 0)) / (2.0f * grid_.cell_size);
+    const f32 gz = signed_difference(distance_toward(i, 3), distance_toward(i, 2)) / (2.0f * grid_.cell_size);
+    const f32 g = std::sqrt(gx * gx + gz * gz);
+    if (!(g > 1e-6f)) return std::nullopt;
+    return glm::vec3(-gx / g, 0.0f, -gz / g);
+  }
+
+  // The cheapest step on from node `i`, judging in each direction only the first reached node of
+  // the column it can step onto.
+  std::optional<BestStep> best_step(usize i) const {
+    const NavNode& n = grid_.nodes[i];
+    std::optional<BestStep> best;
+    u32 best_total = kUnreachable;
+    for (usize k = 0; k < 8; ++k) {
+      const auto nc = walk_.neighbour_column(column_[i], k);
+      if (!nc) continue;
+      const f32 lim = rise_limit(k, grid_.cell_size);
+      for (usize j = walk_.begin(*nc); j < walk_.end(*nc); ++j) {
+        const NavNode& m = grid_.nodes[j];
+        if (!m.walkable || field_.distances[j] == kUnreachable) continue;
+        const StepKind kind = forward_step(n, m, k, lim);
+        if (kind == StepKind::Blocked) continue;
+        const u32 total = sat_add(field_.distances[j], step_cost(kind, k));
+        if (!best || total < best_total) {
+          best_total = total;
+          best = BestStep{k, j, kind};
+        }
+        break;
+      }
+    }
+    return best;
+  }
+
+  const NavGrid& grid_;
+  FlowField& field_;
+  const GridWalk walk_;
+  const std::vector<u32> column_;
+  std::vector<usize> next_node_;
+};
+
 }  // namespace nav_field_detail
 
 using namespace nav_field_detail;
@@ -493,134 +676,18 @@ NodeLoc node_loc(const NavGrid& grid, usize node) {
 // ---- Flow fields --------------------------------------------------------------------------------
 
 FlowField FlowField::compute(const NavGrid& grid, glm::vec3 goal, FlowSearchStats* stats) {
-  const usize count = grid.nodes.size();
   FlowField field;
+  const usize count = grid.nodes.size();
   field.distances.assign(count, kUnreachable);
   field.flow.assign(count, glm::vec3(0.0f));
   field.action.assign(count, FlowAction::Walk);
-
-  std::vector<u32> penalty(count, 0);
-  const f32 span = std::max(kOpenClearance - grid.cell_size, 0.01f);
-  for (usize i = 0; i < count; ++i) {
-    const NavNode& n = grid.nodes[i];
-    if (n.walkable && n.clearance < kOpenClearance)
-      penalty[i] =
-          static_cast<u32>(std::round(std::clamp((kOpenClearance - n.clearance) / span, 0.0f, 1.0f) * 14.0f));
-  }
-
   const auto start = grid.node_at(goal);
   if (!start) return field;
-  const GridWalk walk{grid};
-  const std::vector<u32> column = column_of_nodes(grid);
-  std::vector<u32> queue;
-  queue.reserve(count);
-  field.distances[*start] = 0;
-  queue.push_back(static_cast<u32>(*start));
-  usize pushes = 1;
-
-  // Label-correcting search from the goal outward. A distance is the cost of the way from a node
-  // to the goal, so each step is judged as the bot would take it: from the node farther from the
-  // goal onto the nearer one. (Judged the other way round, the floor below a ledge near the goal
-  // got a short distance through a drop it cannot climb, and bots walked into the ledge.)
-  for (usize head = 0; head < queue.size(); ++head) {
-    const u32 u = queue[head];
-    const NavNode& n = grid.nodes[u];
-    if (!n.walkable) continue;
-    for (usize k = 0; k < 8; ++k) {
-      const auto nc = walk.neighbour_column(column[u], k);
-      if (!nc || !walk.corner_open(column[u], k, n.floor_y)) continue;
-      const f32 lim = rise_limit(k, grid.cell_size);
-      std::optional<usize> best;
-      f32 best_near = 0.0f;
-      u32 best_cost = 0;
-      for (usize j = walk.begin(*nc); j < walk.end(*nc); ++j) {
-        const NavNode& m = grid.nodes[j];
-        if (!m.walkable) continue;
-        const StepKind kind = forward_step(m, n, kOppositeNeighbor[k], lim);
-        if (kind == StepKind::Blocked) continue;
-        const f32 near = std::abs(m.floor_y - n.floor_y);
-        const u32 cost = step_cost(kind, k);
-        if (!best || near < best_near || (near == best_near && cost < best_cost)) {
-          best = j;
-          best_near = near;
-          best_cost = cost;
-        }
-      }
-      if (!best) continue;
-      const u32 next = sat_add(sat_add(field.distances[u], best_cost), penalty[*best]);
-      if (next < field.distances[*best]) {
-        field.distances[*best] = next;
-        queue.push_back(static_cast<u32>(*best));
-        ++pushes;
-      }
-    }
-  }
+  FlowBuilder builder(grid, field);
+  const usize pushes = builder.spread_from(*start);
   if (stats != nullptr) stats->queue_pushes = pushes;
-
-  constexpr usize kNoNext = std::numeric_limits<usize>::max();
-  std::vector<usize> next_node(count, kNoNext);
-  for (usize i = 0; i < count; ++i) {
-    const NavNode& n = grid.nodes[i];
-    const u32 own = field.distances[i];
-    if (!n.walkable || own == kUnreachable) continue;
-    // Gradient over the four orthogonal neighbours: +x, −x, +z, −z are directions 1, 0, 3, 2.
-    const auto value_toward = [&](usize k) -> u32 {
-      const auto nc = walk.neighbour_column(column[i], k);
-      if (!nc) return own;
-      const f32 lim = rise_limit(k, grid.cell_size);
-      std::optional<usize> best;
-      for (usize j = walk.begin(*nc); j < walk.end(*nc); ++j) {
-        const NavNode& m = grid.nodes[j];
-        if (!m.walkable || field.distances[j] == kUnreachable) continue;
-        if (forward_step(n, m, k, lim) == StepKind::Blocked) continue;
-        if (!best || std::abs(m.floor_y - n.floor_y) < std::abs(grid.nodes[*best].floor_y - n.floor_y))
-          best = j;
-      }
-      return best ? field.distances[*best] : own;
-    };
-    const auto signed_difference = [](u32 a, u32 b) {
-      return static_cast<f32>(static_cast<i64>(a) - static_cast<i64>(b));
-    };
-    const f32 gx = signed_difference(value_toward(1), value_toward(0)) / (2.0f * grid.cell_size);
-    const f32 gz = signed_difference(value_toward(3), value_toward(2)) / (2.0f * grid.cell_size);
-    const f32 g = std::sqrt(gx * gx + gz * gz);
-    if (g > 1e-6f) field.flow[i] = glm::vec3(-gx / g, 0.0f, -gz / g);
-
-    u32 best_total = kUnreachable;
-    std::optional<usize> best_k;
-    StepKind best_kind = StepKind::Walk;
-    for (usize k = 0; k < 8; ++k) {
-      const auto nc = walk.neighbour_column(column[i], k);
-      if (!nc) continue;
-      const f32 lim = rise_limit(k, grid.cell_size);
-      for (usize j = walk.begin(*nc); j < walk.end(*nc); ++j) {
-        const NavNode& m = grid.nodes[j];
-        if (!m.walkable || field.distances[j] == kUnreachable) continue;
-        const StepKind kind = forward_step(n, m, k, lim);
-        if (kind == StepKind::Blocked) continue;
-        const u32 total = sat_add(field.distances[j], step_cost(kind, k));
-        if (!best_k || total < best_total) {
-          best_total = total;
-          best_k = k;
-          best_kind = kind;
-          next_node[i] = j;
-        }
-        break;
-      }
-    }
-    if (!best_k) continue;
-    field.action[i] = action_of(best_kind);
-    if (g <= 1e-6f) {
-      const NeighborOffset d = NEIGHBORS[*best_k];
-      field.flow[i] = glm::normalize(glm::vec3(static_cast<f32>(d.dc), 0.0f, static_cast<f32>(d.dr)));
-    }
-  }
-
-  // One node early: a walk onto a node that must jump becomes the jump's run-up.
-  const std::vector<FlowAction> before = field.action;
-  for (usize i = 0; i < count; ++i)
-    if (before[i] == FlowAction::Walk && next_node[i] != kNoNext && before[next_node[i]] == FlowAction::Jump)
-      field.action[i] = FlowAction::Jump;
+  builder.steer();
+  builder.announce_jumps();
   return field;
 }
 

@@ -432,90 +432,122 @@ std::string command_line_help(usize width) {
   return out;
 }
 
-std::expected<ClientConfig, CommandLineExit> parse_command_line(std::span<const std::string> args) {
-  using ccfg::OptionSpec;
-  ClientConfig config;
-  std::array<bool, kClientConfigFieldCount> given{};
-  auto index_of = [](const OptionSpec* spec) { return static_cast<usize>(spec - ccfg::kOptions.data()); };
-  std::vector<const OptionSpec*> positionals;
-  for (const OptionSpec& spec : ccfg::kOptions)
-    if (ccfg::is_positional(spec)) positionals.push_back(&spec);
-  usize next_positional = 0;
-  bool options_ended = false;
+namespace client_config_cpp {
 
-  for (usize i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const auto unexpected = [&] {
-      return std::unexpected(
-          ccfg::rejected(fmt::format("unexpected argument '{}' found", ccfg::quoted(arg))));
-    };
-    if (!options_ended && arg == "--") {
-      options_ended = true;
-      continue;
-    }
-    if (!options_ended && arg.starts_with("--")) {
-      const usize eq = arg.find('=');
-      const std::string_view name =
-          std::string_view(arg).substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-      if (eq == std::string::npos && name == "help")
-        return std::unexpected(CommandLineExit{0, command_line_help(), ""});
-      if (eq == std::string::npos && name == "version")
-        return std::unexpected(
-            CommandLineExit{0, fmt::format("{} {}\n", ccfg::kProgram, ccfg::kVersion), ""});
-      const OptionSpec* spec = ccfg::find_option(name);
-      if (spec == nullptr) return unexpected();
-      const usize index = index_of(spec);
-      if (given[index])
-        return std::unexpected(ccfg::rejected(
-            fmt::format("the argument '{}' cannot be used multiple times", ccfg::display_name(*spec))));
-      given[index] = true;
-      if (spec->kind == ccfg::ValueKind::Flag) {
-        if (eq != std::string::npos)
-          return std::unexpected(ccfg::rejected(
-              fmt::format("unexpected value '{}' for '{}' found; no more were expected",
-                          ccfg::quoted(std::string_view(arg).substr(eq + 1)), ccfg::display_name(*spec))));
-        spec->apply(config, "");
+CommandLineExit help_exit() { return {0, command_line_help(), ""}; }
+CommandLineExit version_exit() { return {0, fmt::format("{} {}\n", kProgram, kVersion), ""}; }
+
+// One reading of a command line into a configuration: each option and positional value applied
+// as it comes, then the defaults of those not given. Each step answers the process exit it asks
+// for (help, version, a refusal), none to go on.
+class ArgumentReader {
+ public:
+  ArgumentReader(std::span<const std::string> args, ClientConfig& config) : args_(args), config_(config) {
+    for (const OptionSpec& spec : kOptions)
+      if (is_positional(spec)) positionals_.push_back(&spec);
+  }
+
+  std::optional<CommandLineExit> read() {
+    bool options_ended = false;
+    for (usize i = 0; i < args_.size(); ++i) {
+      const std::string& arg = args_[i];
+      if (!options_ended && arg == "--") {
+        options_ended = true;
         continue;
       }
-      std::string_view text;
-      if (eq != std::string::npos) {
-        text = std::string_view(arg).substr(eq + 1);
-      } else if (i + 1 < args.size() && !(args[i + 1].size() > 1 && args[i + 1][0] == '-')) {
-        text = args[++i];
-      } else {
-        return std::unexpected(ccfg::rejected(
-            fmt::format("a value is required for '{}' but none was supplied", ccfg::display_name(*spec))));
-      }
-      if (auto refused = ccfg::take_value(config, *spec, text)) return std::unexpected(std::move(*refused));
-      continue;
+      std::optional<CommandLineExit> exit;
+      if (!options_ended && arg.starts_with("--"))
+        exit = long_option(i);
+      else if (!options_ended && arg.size() > 1 && arg[0] == '-')
+        exit = arg == "-h" ? help_exit() : arg == "-V" ? version_exit() : unexpected(arg);
+      else
+        exit = positional(arg);
+      if (exit) return exit;
     }
-    if (!options_ended && arg.size() > 1 && arg[0] == '-') {
-      if (arg == "-h") return std::unexpected(CommandLineExit{0, command_line_help(), ""});
-      if (arg == "-V")
-        return std::unexpected(
-            CommandLineExit{0, fmt::format("{} {}\n", ccfg::kProgram, ccfg::kVersion), ""});
-      return unexpected();
-    }
-    if (next_positional == positionals.size()) return unexpected();
-    const OptionSpec* spec = positionals[next_positional++];
-    given[index_of(spec)] = true;
-    if (auto refused = ccfg::take_value(config, *spec, arg)) return std::unexpected(std::move(*refused));
+    return defaults();
   }
 
-  for (usize i = 0; i < ccfg::kOptions.size(); ++i) {
-    const OptionSpec& spec = ccfg::kOptions[i];
-    if (given[i] || !spec.default_text) continue;
-    if (auto refused = ccfg::take_value(config, spec, *spec.default_text))
-      return std::unexpected(std::move(*refused));
-  }
-
-  const auto given_field = [&](std::string_view field) {
-    for (usize i = 0; i < ccfg::kOptions.size(); ++i)
-      if (ccfg::kOptions[i].field == field) return given[i];
+  // Whether the option of configuration field `field` was on the command line.
+  bool given(std::string_view field) const {
+    for (usize i = 0; i < kOptions.size(); ++i)
+      if (kOptions[i].field == field) return given_[i];
     return false;
-  };
-  config.server_addr_given = given_field("server_addr") || given_field("server_flag");
-  config.player_name_given = given_field("player_name") || given_field("name_flag");
+  }
+
+ private:
+  static CommandLineExit unexpected(std::string_view arg) {
+    return rejected(fmt::format("unexpected argument '{}' found", quoted(arg)));
+  }
+
+  // Marks the option given; a refusal when it already was.
+  std::optional<CommandLineExit> mark_given(const OptionSpec& spec) {
+    const usize index = static_cast<usize>(&spec - kOptions.data());
+    if (given_[index])
+      return rejected(fmt::format("the argument '{}' cannot be used multiple times", display_name(spec)));
+    given_[index] = true;
+    return std::nullopt;
+  }
+
+  // `--name`, `--name=value` or `--name value` at `i`, which moves past a separate value.
+  std::optional<CommandLineExit> long_option(usize& i) {
+    const std::string& arg = args_[i];
+    const usize eq = arg.find('=');
+    const std::string_view name = std::string_view(arg).substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+    if (eq == std::string::npos && name == "help") return help_exit();
+    if (eq == std::string::npos && name == "version") return version_exit();
+    const OptionSpec* spec = find_option(name);
+    if (spec == nullptr) return unexpected(arg);
+    if (auto twice = mark_given(*spec)) return twice;
+    if (spec->kind == ValueKind::Flag) {
+      if (eq != std::string::npos)
+        return rejected(fmt::format("unexpected value '{}' for '{}' found; no more were expected",
+                                    quoted(std::string_view(arg).substr(eq + 1)), display_name(*spec)));
+      spec->apply(config_, "");
+      return std::nullopt;
+    }
+    std::string_view text;
+    if (eq != std::string::npos) {
+      text = std::string_view(arg).substr(eq + 1);
+    } else if (i + 1 < args_.size() && !(args_[i + 1].size() > 1 && args_[i + 1][0] == '-')) {
+      text = args_[++i];
+    } else {
+      return rejected(fmt::format("a value is required for '{}' but none was supplied", display_name(*spec)));
+    }
+    return take_value(config_, *spec, text);
+  }
+
+  // The next positional value; a refusal when all have been given.
+  std::optional<CommandLineExit> positional(const std::string& arg) {
+    if (next_positional_ == positionals_.size()) return unexpected(arg);
+    const OptionSpec& spec = *positionals_[next_positional_++];
+    given_[static_cast<usize>(&spec - kOptions.data())] = true;
+    return take_value(config_, spec, arg);
+  }
+
+  std::optional<CommandLineExit> defaults() {
+    for (usize i = 0; i < kOptions.size(); ++i) {
+      const OptionSpec& spec = kOptions[i];
+      if (given_[i] || !spec.default_text) continue;
+      if (auto refused = take_value(config_, spec, *spec.default_text)) return refused;
+    }
+    return std::nullopt;
+  }
+
+  std::span<const std::string> args_;
+  ClientConfig& config_;
+  std::array<bool, kClientConfigFieldCount> given_{};
+  std::vector<const OptionSpec*> positionals_;
+  usize next_positional_ = 0;
+};
+
+}  // namespace client_config_cpp
+
+std::expected<ClientConfig, CommandLineExit> parse_command_line(std::span<const std::string> args) {
+  ClientConfig config;
+  ccfg::ArgumentReader reader(args, config);
+  if (std::optional<CommandLineExit> exit = reader.read()) return std::unexpected(std::move(*exit));
+  config.server_addr_given = reader.given("server_addr") || reader.given("server_flag");
+  config.player_name_given = reader.given("player_name") || reader.given("name_flag");
   // The flag forms win over the positional values.
   if (config.server_flag) config.server_addr = *std::exchange(config.server_flag, std::nullopt);
   if (config.name_flag) config.player_name = *std::exchange(config.name_flag, std::nullopt);

@@ -1,6 +1,7 @@
 #include "client/hud/crosshair_picture.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -189,71 +190,71 @@ u32 image_side(const CrosshairConfig& raw, const std::optional<SpreadRing>& ring
   return 2 * std::max<u32>(h, 4);
 }
 
-void rasterize_into(std::span<u8> out, u32 side, const CrosshairConfig& raw, const std::optional<SpreadRing>& ring,
-                    f32 pulse, f32 centre_alpha) {
-  using namespace crosshair_picture_cpp;
-  if (out.size() != usize{side} * side * 4) torvu::panic("crosshair pixels hold side × side × 4 bytes");
-  const CrosshairConfig b = bounded_to_editor_ranges(raw);
-  const Shape s = shape_of(b, pulse);
-  const std::optional<SpreadRing> spread = drawn(ring);
-  const usize n_px = usize{side} * side;
+namespace crosshair_picture_cpp {
+
+// The square of pixels [lo, hi)² around the centre that the look's filled parts reach.
+struct Reach {
+  i32 lo = 0;
+  i32 hi = 0;
+};
+
+// Shape coverage, only inside the square the filled parts reach.
+void cover_shape(Scratch& sc, const Shape& s, u32 side, Reach reach) {
   const auto c = static_cast<f32>(side / 2);
-  const auto ci = static_cast<i32>(side / 2);
-
-  Scratch& sc = scratch();
-  sc.shape.assign(n_px, 0.0f);
-  sc.outline.assign(n_px, 0.0f);
-
-  // Shape coverage, only inside the square the filled parts reach.
-  const i32 reach = static_cast<i32>(std::ceil(extent_of(s, std::nullopt))) + 1;
-  const i32 lo = std::max(ci - reach, 0), hi = std::min(ci + reach, static_cast<i32>(side));
-  for (i32 j = lo; j < hi; ++j)
-    for (i32 i = lo; i < hi; ++i)
+  for (i32 j = reach.lo; j < reach.hi; ++j)
+    for (i32 i = reach.lo; i < reach.hi; ++i)
       sc.shape[usize(j) * side + usize(i)] = shape_coverage(s, c, static_cast<f32>(i), static_cast<f32>(j));
+}
 
-  // The outline dilates the shape: every covered pixel lends its weighted coverage to the
-  // (2n + 1)² square around it, which is the maximum over the covered neighbours of each pixel.
-  if (s.o > 0.0f) {
-    const i32 n = static_cast<i32>(std::ceil(s.o));
-    const i32 w = 2 * n + 1;
-    sc.weights.resize(usize(w) * usize(w));
-    for (i32 dy = -n; dy <= n; ++dy)
-      for (i32 dx = -n; dx <= n; ++dx)
-        sc.weights[usize(dy + n) * usize(w) + usize(dx + n)] =
-            std::clamp(s.o + 0.5f - std::sqrt(static_cast<f32>(dx * dx + dy * dy)), 0.0f, 1.0f);
-    const i32 last = static_cast<i32>(side) - 1;
-    for (i32 qy = lo; qy < hi; ++qy)
-      for (i32 qx = lo; qx < hi; ++qx) {
-        const f32 sq = sc.shape[usize(qy) * side + usize(qx)];
-        if (sq <= 0.0f) continue;
-        for (i32 py = std::max(qy - n, 0); py <= std::min(qy + n, last); ++py) {
-          f32* row = &sc.outline[usize(py) * side];
-          const f32* wrow = &sc.weights[usize(py - qy + n) * usize(w)];
-          for (i32 px = std::max(qx - n, 0); px <= std::min(qx + n, last); ++px)
-            row[px] = std::max(row[px], wrow[px - qx + n] * sq);
-        }
+// The outline dilates the shape: every covered pixel lends its weighted coverage to the
+// (2n + 1)² square around it, which is the maximum over the covered neighbours of each pixel.
+void dilate_outline(Scratch& sc, const Shape& s, u32 side, Reach reach) {
+  const i32 n = static_cast<i32>(std::ceil(s.o));
+  const i32 w = 2 * n + 1;
+  sc.weights.resize(usize(w) * usize(w));
+  for (i32 dy = -n; dy <= n; ++dy)
+    for (i32 dx = -n; dx <= n; ++dx)
+      sc.weights[usize(dy + n) * usize(w) + usize(dx + n)] =
+          std::clamp(s.o + 0.5f - std::sqrt(static_cast<f32>(dx * dx + dy * dy)), 0.0f, 1.0f);
+  const i32 last = static_cast<i32>(side) - 1;
+  for (i32 qy = reach.lo; qy < reach.hi; ++qy)
+    for (i32 qx = reach.lo; qx < reach.hi; ++qx) {
+      const f32 sq = sc.shape[usize(qy) * side + usize(qx)];
+      if (sq <= 0.0f) continue;
+      for (i32 py = std::max(qy - n, 0); py <= std::min(qy + n, last); ++py) {
+        f32* row = &sc.outline[usize(py) * side];
+        const f32* wrow = &sc.weights[usize(py - qy + n) * usize(w)];
+        for (i32 px = std::max(qx - n, 0); px <= std::min(qx + n, last); ++px)
+          row[px] = std::max(row[px], wrow[px - qx + n] * sq);
       }
-  }
+    }
+}
 
-  const f32 e = unit(centre_alpha) * (static_cast<f32>(b.color[3]) / 255.0f);
-  const f32 rgb[3] = {b.color[0] / 255.0f, b.color[1] / 255.0f, b.color[2] / 255.0f};
-  for (usize k = 0; k < n_px; ++k) {
-    const f32 sv = sc.shape[k];
-    const f32 a = sv * e;
-    u8* p = &out[k * 4];
-    p[0] = channel(rgb[0] * a);
-    p[1] = channel(rgb[1] * a);
-    p[2] = channel(rgb[2] * a);
-    p[3] = channel(a + (1.0f - a) * std::clamp(sc.outline[k] - sv, 0.0f, 1.0f));
-  }
+// The shape in the look's colour over its outline, premultiplied, before the spread ring.
+// The planes are held by their first elements, which stay in registers while bytes are written.
+struct ShapeColour {
+  const f32* shape;
+  const f32* outline;
+  f32 opacity;  // the colour's alpha times the centre's
+  f32 rgb[3];
 
-  if (!spread) return;
-  // The spread ring lies over the rest; only the rows and columns of its band are visited.
-  const f32 opacity = static_cast<f32>(spread->alpha) / 255.0f;
+  // Pixel `k`'s red, green, blue and alpha, 0..1.
+  std::array<f32, 4> at(usize k) const {
+    const f32 sv = shape[k];
+    const f32 a = sv * opacity;
+    return {rgb[0] * a, rgb[1] * a, rgb[2] * a, a + (1.0f - a) * std::clamp(outline[k] - sv, 0.0f, 1.0f)};
+  }
+};
+
+// The spread ring lies over the rest; only the rows and columns of its band are visited.
+void lay_spread_ring(std::span<u8> out, u32 side, const Shape& s, const CrosshairConfig& b, const SpreadRing& spread,
+                     const ShapeColour under) {
+  const auto c = static_cast<f32>(side / 2);
+  const f32 opacity = static_cast<f32>(spread.alpha) / 255.0f;
   const f32 ring_rgb[3] = {b.spread_ring_color[0] / 255.0f, b.spread_ring_color[1] / 255.0f,
                            b.spread_ring_color[2] / 255.0f};
-  const f32 outer = spread->radius + s.spread_half + 1.0f;
-  const f32 inner = spread->radius - s.spread_half - 1.0f;
+  const f32 outer = spread.radius + s.spread_half + 1.0f;
+  const f32 inner = spread.radius - s.spread_half - 1.0f;
   for (u32 j = 0; j < side; ++j) {
     const f32 dy = static_cast<f32>(j) + 0.5f - c;
     if (std::abs(dy) > outer) continue;
@@ -268,20 +269,50 @@ void rasterize_into(std::span<u8> out, u32 side, const CrosshairConfig& raw, con
       const i32 to = static_cast<i32>(std::ceil(std::clamp(run[1], -1.0f, last)));
       for (i32 i = std::max(from, 0); i <= to; ++i) {
         const f32 dx = static_cast<f32>(i) + 0.5f - c;
-        const f32 q = ring_coverage(std::sqrt(dx * dx + dy * dy), spread->radius, s.spread_half) * opacity;
+        const f32 q = ring_coverage(std::sqrt(dx * dx + dy * dy), spread.radius, s.spread_half) * opacity;
         done = i;
         if (!(q > 0.0f)) continue;
-        u8* p = &out[(usize{j} * side + usize(i)) * 4];
         const usize k = usize{j} * side + usize(i);
-        const f32 sv = sc.shape[k];
-        const f32 a = sv * e;
-        const f32 prev[4] = {rgb[0] * a, rgb[1] * a, rgb[2] * a,
-                             a + (1.0f - a) * std::clamp(sc.outline[k] - sv, 0.0f, 1.0f)};
+        u8* p = &out[k * 4];
+        const std::array<f32, 4> prev = under.at(k);
         for (int ch = 0; ch < 3; ++ch) p[ch] = channel(ring_rgb[ch] * q + (1.0f - q) * prev[ch]);
         p[3] = channel(q + (1.0f - q) * prev[3]);
       }
     }
   }
+}
+
+}  // namespace crosshair_picture_cpp
+
+void rasterize_into(std::span<u8> out, u32 side, const CrosshairConfig& raw, const std::optional<SpreadRing>& ring,
+                    f32 pulse, f32 centre_alpha) {
+  using namespace crosshair_picture_cpp;
+  if (out.size() != usize{side} * side * 4) torvu::panic("crosshair pixels hold side × side × 4 bytes");
+  const CrosshairConfig b = bounded_to_editor_ranges(raw);
+  const Shape s = shape_of(b, pulse);
+  const usize n_px = usize{side} * side;
+  const auto ci = static_cast<i32>(side / 2);
+
+  Scratch& sc = scratch();
+  sc.shape.assign(n_px, 0.0f);
+  sc.outline.assign(n_px, 0.0f);
+  const i32 extent = static_cast<i32>(std::ceil(extent_of(s, std::nullopt))) + 1;
+  const Reach reach{std::max(ci - extent, 0), std::min(ci + extent, static_cast<i32>(side))};
+  cover_shape(sc, s, side, reach);
+  if (s.o > 0.0f) dilate_outline(sc, s, side, reach);
+
+  const ShapeColour colour{sc.shape.data(), sc.outline.data(),
+                           unit(centre_alpha) * (static_cast<f32>(b.color[3]) / 255.0f),
+                           {b.color[0] / 255.0f, b.color[1] / 255.0f, b.color[2] / 255.0f}};
+  for (usize k = 0; k < n_px; ++k) {
+    const std::array<f32, 4> v = colour.at(k);
+    u8* p = &out[k * 4];
+    p[0] = channel(v[0]);
+    p[1] = channel(v[1]);
+    p[2] = channel(v[2]);
+    p[3] = channel(v[3]);
+  }
+  if (const std::optional<SpreadRing> spread = drawn(ring)) lay_spread_ring(out, side, s, b, *spread, colour);
 }
 
 Picture rasterize(const CrosshairConfig& config, const std::optional<SpreadRing>& ring, std::optional<u32> side,

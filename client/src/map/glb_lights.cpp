@@ -121,6 +121,99 @@ torvu::Transform placed(glm::vec3 position, glm::quat rotation) {
 torvu::Color rgba(std::array<u8, 3> c) { return torvu::Color{c[0], c[1], c[2], 255}; }
 std::array<u8, 3> bytes_of(glm::vec3 c) { return {color_byte(c.x), color_byte(c.y), color_byte(c.z)}; }
 
+// The sun's direction normalised; a map error when that is not a unit vector (zero or not finite).
+std::expected<glm::vec3, game::MapError> unit_sun_direction(glm::vec3 direction) {
+  const glm::vec3 d = direction / glm::length(direction);
+  const f32 d_length = glm::length(d);
+  if (!std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.z) ||
+      !(std::abs(d_length - 1.0f) < 0.01f))
+    return std::unexpected(game::MapError{fmt::format(
+        "sun_dir not unit after normalize: [{}, {}, {}] (len={}); map sun_config produced a degenerate "
+        "vector",
+        d.x, d.y, d.z, d_length)});
+  return d;
+}
+
+// "SunLight", its up axis turned against the sun's unit direction `lights.sun_dir` (`direction` is
+// that direction as the map gave it, for the log).
+NodeHandle build_sun(torvu::Graph& graph, const MapLights& lights, glm::vec3 direction) {
+  const glm::vec3 t = -lights.sun_dir;
+  const glm::quat q = rotation_from_y(t);
+  VLOG_INFO(
+      kTarget,
+      "Creating sun light: dir=({:.3f},{:.3f},{:.3f}) target_up=({:.3f},{:.3f},{:.3f}) color=({},{},{}) "
+      "intensity={:.2f}",
+      direction.x, direction.y, direction.z, t.x, t.y, t.z, lights.sun_color[0], lights.sun_color[1],
+      lights.sun_color[2], lights.sun_intensity);
+  torvu::CsmOptions csm;
+  csm.split_options = torvu::FrustumSplitOptions::absolute({15.0f, 50.0f, 100.0f});
+  csm.shadow_bias = 0.00025f;
+  const NodeHandle sun =
+      torvu::DirectionalLightBuilder(
+          torvu::BaseLightBuilder(
+              torvu::BaseBuilder().with_name("SunLight").with_local_transform(placed(glm::vec3(0.0f), q)))
+              .with_color(rgba(lights.sun_color))
+              .with_intensity(lights.sun_intensity)
+              .with_scatter_factor(glm::vec3(0.03f))
+              .with_scatter_enabled(true))
+          .with_csm_options(csm)
+          .build(graph);
+  graph.update_hierarchical_data_for_descendants(graph.root());
+  const glm::vec3 up(graph[sun].base().global_transform()[1]);
+  VLOG_INFO(kTarget,
+            "Sun emit_direction (node.up) = ({:.3f}, {:.3f}, {:.3f}) expected ({:.3f}, {:.3f}, {:.3f})", up.x,
+            up.y, up.z, t.x, t.y, t.z);
+  return sun;
+}
+
+// What a point and a spot light share: the node's name and place, colour, intensity, scatter.
+torvu::BaseLightBuilder runtime_light_base(const LightInfo& light, glm::quat rotation) {
+  return torvu::BaseLightBuilder(
+             torvu::BaseBuilder().with_name(light.name).with_local_transform(placed(light.position, rotation)))
+      .with_color(rgba(bytes_of(light.color)))
+      .with_intensity(runtime_intensity(light.intensity))
+      .with_scatter_factor(glm::vec3(0.03f))
+      .with_scatter_enabled(true);
+}
+
+NodeHandle build_point_light(torvu::Graph& graph, const LightInfo& light) {
+  const f32 runtime = runtime_intensity(light.intensity);
+  VLOG_INFO(kTarget,
+            "[MAP] point '{}': pos=({:.2f},{:.2f},{:.2f}) intensity={:.1f} cd → blender_energy≈{:.2f} → "
+            "runtime={:.2f}, "
+            "range={:.2f} m",
+            light.name, light.position.x, light.position.y, light.position.z, light.intensity, runtime, runtime,
+            light.range);
+  return torvu::PointLightBuilder(runtime_light_base(light, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)))
+      .with_shadow_bias(0.025f)
+      .with_radius(light.range)
+      .build(graph);
+}
+
+// A spot light's up axis points back along its direction; its cone angles are the file's
+// half-angles doubled.
+NodeHandle build_spot_light(torvu::Graph& graph, const LightInfo& light) {
+  const f32 runtime = runtime_intensity(light.intensity);
+  const glm::vec3 towards = -light.direction;
+  const f32 length = glm::length(towards);
+  const glm::quat rotation =
+      length > 0.0f ? rotation_from_y(towards / length) : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  const f32 hotspot = 2.0f * light.kind.inner_cone_angle;
+  const f32 falloff = 2.0f * light.kind.outer_cone_angle;
+  VLOG_INFO(kTarget,
+            "[MAP] spot '{}': intensity={:.1f} cd → blender_energy≈{:.2f} → runtime={:.2f}, range={:.2f} m, "
+            "hotspot={:.1f}° outer={:.1f}°",
+            light.name, light.intensity, runtime, runtime, light.range, hotspot * kDegreesPerRadian,
+            falloff * kDegreesPerRadian);
+  return torvu::SpotLightBuilder(runtime_light_base(light, rotation))
+      .with_shadow_bias(0.00005f)
+      .with_distance(light.range)
+      .with_hotspot_cone_angle(hotspot)
+      .with_falloff_angle_delta(falloff)
+      .with_cookie_texture(std::nullopt)
+      .build(graph);
+}
+
 }  // namespace glb_lights_detail
 
 using namespace glb_lights_detail;
@@ -207,88 +300,23 @@ std::expected<MapLights, game::MapError> build_map_lights(torvu::Graph& graph,
   } else {
     VLOG_WARN(kTarget, "No sun_config found in map, using default directional light");
   }
-  const glm::vec3 d = direction / glm::length(direction);
-  const f32 d_length = glm::length(d);
-  if (!std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.z) ||
-      !(std::abs(d_length - 1.0f) < 0.01f))
-    return std::unexpected(game::MapError{fmt::format(
-        "sun_dir not unit after normalize: [{}, {}, {}] (len={}); map sun_config produced a degenerate "
-        "vector",
-        d.x, d.y, d.z, d_length)});
-  out.sun_dir = d;
-  const glm::vec3 t = -d;
-  const glm::quat q = rotation_from_y(t);
-  VLOG_INFO(
-      kTarget,
-      "Creating sun light: dir=({:.3f},{:.3f},{:.3f}) target_up=({:.3f},{:.3f},{:.3f}) color=({},{},{}) "
-      "intensity={:.2f}",
-      direction.x, direction.y, direction.z, t.x, t.y, t.z, out.sun_color[0], out.sun_color[1],
-      out.sun_color[2], out.sun_intensity);
-  torvu::CsmOptions csm;
-  csm.split_options = torvu::FrustumSplitOptions::absolute({15.0f, 50.0f, 100.0f});
-  csm.shadow_bias = 0.00025f;
-  out.sun =
-      torvu::DirectionalLightBuilder(
-          torvu::BaseLightBuilder(
-              torvu::BaseBuilder().with_name("SunLight").with_local_transform(placed(glm::vec3(0.0f), q)))
-              .with_color(rgba(out.sun_color))
-              .with_intensity(out.sun_intensity)
-              .with_scatter_factor(glm::vec3(0.03f))
-              .with_scatter_enabled(true))
-          .with_csm_options(csm)
-          .build(graph);
-  graph.update_hierarchical_data_for_descendants(graph.root());
-  const glm::vec3 up(graph[out.sun].base().global_transform()[1]);
-  VLOG_INFO(kTarget,
-            "Sun emit_direction (node.up) = ({:.3f}, {:.3f}, {:.3f}) expected ({:.3f}, {:.3f}, {:.3f})", up.x,
-            up.y, up.z, t.x, t.y, t.z);
+  auto unit = unit_sun_direction(direction);
+  if (!unit) return std::unexpected(std::move(unit.error()));
+  out.sun_dir = *unit;
+  out.sun = build_sun(graph, out, direction);
 
   for (const LightInfo& light : lights) {
-    if (light.kind.tag == LightKindTag::Directional) continue;
-    const torvu::Color color = rgba(bytes_of(light.color));
-    const f32 runtime = runtime_intensity(light.intensity);
-    auto base = [&](glm::quat rotation) {
-      return torvu::BaseLightBuilder(torvu::BaseBuilder()
-                                         .with_name(light.name)
-                                         .with_local_transform(placed(light.position, rotation)))
-          .with_color(color)
-          .with_intensity(runtime)
-          .with_scatter_factor(glm::vec3(0.03f))
-          .with_scatter_enabled(true);
-    };
-    if (light.kind.tag == LightKindTag::Point) {
-      VLOG_INFO(kTarget,
-                "[MAP] point '{}': pos=({:.2f},{:.2f},{:.2f}) intensity={:.1f} cd → blender_energy≈{:.2f} → "
-                "runtime={:.2f}, "
-                "range={:.2f} m",
-                light.name, light.position.x, light.position.y, light.position.z, light.intensity, runtime,
-                runtime, light.range);
-      out.lights.push_back(torvu::PointLightBuilder(base(glm::quat(1.0f, 0.0f, 0.0f, 0.0f)))
-                               .with_shadow_bias(0.025f)
-                               .with_radius(light.range)
-                               .build(graph));
-      ++out.point_count;
-    } else {
-      const glm::vec3 towards = -light.direction;
-      const f32 length = glm::length(towards);
-      const glm::quat rotation =
-          length > 0.0f ? rotation_from_y(towards / length) : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-      const f32 hotspot = 2.0f * light.kind.inner_cone_angle;
-      const f32 falloff = 2.0f * light.kind.outer_cone_angle;
-      VLOG_INFO(
-          kTarget,
-          "[MAP] spot '{}': intensity={:.1f} cd → blender_energy≈{:.2f} → runtime={:.2f}, range={:.2f} m, "
-          "hotspot={:.1f}° outer={:.1f}°",
-          light.name, light.intensity, runtime, runtime, light.range, hotspot * kDegreesPerRadian,
-          falloff * kDegreesPerRadian);
-      out.lights.push_back(torvu::SpotLightBuilder(base(rotation))
-                               .with_shadow_bias(0.00005f)
-                               .with_distance(light.range)
-                               .with_hotspot_cone_angle(hotspot)
-                               .with_falloff_angle_delta(falloff)
-                               .with_cookie_texture(std::nullopt)
-                               .build(graph));
-      ++out.spot_count;
+    switch (light.kind.tag) {
+      case LightKindTag::Directional:
+        continue;
+      case LightKindTag::Point:
+        out.lights.push_back(build_point_light(graph, light));
+        ++out.point_count;
+        break;
+      default:
+        out.lights.push_back(build_spot_light(graph, light));
+        ++out.spot_count;
+        break;
     }
   }
   if (!out.lights.empty()) {

@@ -179,6 +179,164 @@ std::string device_text(const std::optional<std::string>& device,
 void blank(std::vector<MenuLine>& lines) { lines.push_back({std::nullopt, std::string()}); }
 void plain(std::vector<MenuLine>& lines, std::string text) { lines.push_back({std::nullopt, std::move(text)}); }
 
+// The page being written: its lines, and the shapes of the rows it is made of (each row starts with
+// the cursor, ">" on the selected option).
+struct PageWriter {
+  const SettingsPageInput& input;
+  const GameSettings& s;
+  std::vector<MenuLine> lines;
+
+  std::string_view cursor(O option) const { return option == input.selection ? ">" : " "; }
+  void entry(O option, std::string text) { lines.push_back({MenuAction{MenuAction::Settings{option}}, std::move(text)}); }
+  void section(std::string_view header) {
+    blank(lines);
+    blank(lines);
+    plain(lines, std::string(header));
+  }
+  void number(O option, std::string_view label, f32 value) {
+    entry(option, fmt::format("{} {} < {:.2f} >", cursor(option), label, value));
+  }
+  void percent(O option, std::string_view label, f32 value) {
+    entry(option, fmt::format("{} {} < {}% >", cursor(option), label, whole_percent(value)));
+  }
+  void toggle(O option, std::string_view label, bool value) {
+    entry(option, fmt::format("{} {} [ {} ]", cursor(option), label, on_off(value)));
+  }
+  // A sound device by the name the system shows for it.
+  void device(O option, std::string_view label, const std::optional<std::string>& chosen,
+              const std::function<std::string(std::string_view)>& pretty) {
+    entry(option, fmt::format("{} {} [ {} ]", cursor(option), label, device_text(chosen, pretty)));
+  }
+  // A signed offset with one decimal and its unit.
+  void offset(O option, std::string_view label, f32 value, std::string_view unit) {
+    entry(option, fmt::format("{} {} < {:+.1f}{} >", cursor(option), label, value, unit));
+  }
+  // The key bound to an action, or "..." while the selected one waits for a key.
+  void key(O option, std::string_view label) {
+    if (input.waiting_for_keybind && option == input.selection) {
+      entry(option, fmt::format("{} {:20} [ ... ]", cursor(option), label));
+    } else {
+      entry(option, fmt::format("{} {:20} [ {} ]", cursor(option), label, binding_display(s.*binding_member(option))));
+    }
+  }
+  // An outline's switch and its three colour channels, whose options follow `first` in order.
+  void outline(O on, std::string_view who, bool enabled, const Rgb& rgb, O first) {
+    toggle(on, fmt::format("{} Outline", who), enabled);
+    constexpr std::string_view kChannels[] = {"R", "G", "B"};
+    for (usize c = 0; c < 3; ++c) {
+      const O option = static_cast<O>(static_cast<usize>(first) + c);
+      entry(option, fmt::format("{} {} Outline {} < {} >", cursor(option), who, kChannels[c], rgb[c]));
+    }
+  }
+};
+
+void profile_rows(PageWriter& page) {
+  const GameSettings& s = page.s;
+  const std::string name =
+      page.input.editing_player_name ? std::string(page.input.text_input_buffer) + "_" : s.player_name;
+  page.entry(O::PlayerName, fmt::format("{} Player Name [ {} ]", page.cursor(O::PlayerName), name));
+  page.entry(O::HomeRankMode, fmt::format("{} Rank Display < {} >", page.cursor(O::HomeRankMode),
+                                          rank_mode_text(s.home_rank_mode)));
+}
+
+void aim_rows(PageWriter& page) {
+  const GameSettings& s = page.s;
+  // Centimetres of mouse travel for a full turn.
+  const f32 cm = 914.39996f / ((static_cast<f32>(s.mouse_dpi) * s.mouse_sensitivity) * 0.022f);
+  page.entry(O::MouseSensitivity, fmt::format("{} Mouse Sensitivity < {:.2f} > ({:.1f} cm/360 @ {} DPI)",
+                                              page.cursor(O::MouseSensitivity), s.mouse_sensitivity, cm,
+                                              s.mouse_dpi));
+  page.entry(O::MouseDpi, fmt::format("{} Mouse DPI < {} >", page.cursor(O::MouseDpi), s.mouse_dpi));
+  page.toggle(O::InvertY, "Invert Y Axis", s.invert_y);
+  page.entry(O::FieldOfView, fmt::format("{} Horizontal FOV < {:.0f} >", page.cursor(O::FieldOfView), s.fov.value));
+  page.entry(O::CrosshairEditor, fmt::format("{} Crosshair Editor [ OPEN → ]", page.cursor(O::CrosshairEditor)));
+}
+
+void display_rows(PageWriter& page) {
+  const GameSettings& s = page.s;
+  page.entry(O::Resolution, fmt::format("{} Resolution < {}x{} >", page.cursor(O::Resolution), s.resolution.first,
+                                        s.resolution.second));
+  page.entry(O::WindowMode,
+             fmt::format("{} Window Mode < {} >", page.cursor(O::WindowMode), window_mode_page_text(s.window_mode)));
+  page.entry(O::Monitor, fmt::format("{} Monitor < {} >", page.cursor(O::Monitor),
+                                     monitor_text(s.monitor_index, page.input.monitors)));
+  page.entry(O::FpsCap, fmt::format("{} FPS Cap < {} >", page.cursor(O::FpsCap), s.fps_cap));
+  page.entry(O::Vsync, fmt::format("{} V-Sync < {} >", page.cursor(O::Vsync), vsync_text(s.vsync)));
+  page.toggle(O::Fxaa, "FXAA", s.fxaa);
+  page.number(O::HudScale, "HUD Scale", s.hud_scale);
+}
+
+void visibility_rows(PageWriter& page) {
+  const GameSettings& s = page.s;
+  page.number(O::WorldSaturation, "World Saturation", s.world_saturation);
+  page.number(O::WorldBrightness, "World Brightness", s.world_brightness);
+  page.number(O::PlayerSaturation, "Player Saturation", s.player_saturation);
+  page.number(O::PlayerBrightness, "Player Brightness", s.player_brightness);
+  page.outline(O::AllyOutlineEnabled, "Ally", s.ally_outline_enabled, s.ally_outline_color, O::AllyOutlineR);
+  page.outline(O::EnemyOutlineEnabled, "Enemy", s.enemy_outline_enabled, s.enemy_outline_color, O::EnemyOutlineR);
+  page.entry(O::OutlineThickness3D, fmt::format("{} 3D Outline Thickness < {:.3f} >",
+                                                page.cursor(O::OutlineThickness3D), s.outline_thickness_3d));
+}
+
+void audio_rows(PageWriter& page) {
+  const GameSettings& s = page.s;
+  page.device(O::AudioOutputDevice, "Output Device", s.audio_output_device, page.input.output_pretty);
+  page.percent(O::MasterVolume, "Master Volume", s.master_volume);
+  page.percent(O::CombatVolume, "Combat (tied)", s.combat_volume);
+  page.percent(O::ExplosionVolume, "Explosions", s.explosion_volume);
+  page.percent(O::AmbienceVolume, "Ambience", s.ambience_volume);
+  page.percent(O::MovementVolume, "Movement (Jump/Land)", s.movement_volume);
+  page.percent(O::UiVolume, "UI / Hit Markers", s.ui_volume);
+  page.percent(O::TinnitusVolume, "Flash Ring", s.tinnitus_volume);
+  page.percent(O::ReverbVolume, "Reverb (Rooms)", s.reverb_volume);
+}
+
+void viewmodel_rows(PageWriter& page) {
+  const GameSettings& s = page.s;
+  page.offset(O::ViewmodelOffsetRight, "Gun Right/Left", s.viewmodel_offset_right_cm, " cm");
+  page.offset(O::ViewmodelOffsetUp, "Gun Up/Down", s.viewmodel_offset_up_cm, " cm");
+  page.offset(O::ViewmodelOffsetForward, "Gun Forward/Back", s.viewmodel_offset_forward_cm, " cm");
+  page.entry(O::ViewmodelInwardTilt, fmt::format("{} Gun Inward Angle < {:.1f}° >",
+                                                 page.cursor(O::ViewmodelInwardTilt), s.viewmodel_tilt_degrees.value));
+  page.offset(O::ViewmodelMuzzleLift, "Gun Muzzle Up Angle", s.viewmodel_muzzle_lift_degrees.value, "°");
+}
+
+void voice_rows(PageWriter& page) {
+  const GameSettings& s = page.s;
+  page.device(O::VoiceInputDevice, "Input Device", s.voice_input_device, page.input.input_pretty);
+  page.percent(O::VoiceInputGain, "Input Gain", s.voice_input_gain);
+  page.percent(O::VoiceTeammateVolume, "Teammate Volume", s.voice_teammate_volume);
+  page.percent(O::VoiceEnemyVolume, "Enemy Volume", s.voice_enemy_volume);
+  page.toggle(O::VoiceAutoLevel, "Auto-Level Voice", s.voice_auto_level);
+  const i32 lo = std::numeric_limits<i32>::min(), hi = std::numeric_limits<i32>::max();
+  page.entry(O::VoiceLevelTarget, fmt::format("{} Target Loudness < {} dB >", page.cursor(O::VoiceLevelTarget),
+                                              hud_trunc_in(s.voice_level_target_dbfs, lo, hi)));
+  page.entry(O::VoiceLevelSmoothing, fmt::format("{} Smoothing < {}s >", page.cursor(O::VoiceLevelSmoothing),
+                                                 hud_trunc_in(s.voice_level_halflife_s, lo, hi)));
+  page.key(O::KeyPtt, "Push-to-Talk");
+}
+
+// BACK, the question of a display change waiting for confirmation, and the keys' help line.
+void page_end(PageWriter& page) {
+  const GameSettings& s = page.s;
+  std::vector<MenuLine>& lines = page.lines;
+  blank(lines);
+  blank(lines);
+  const std::string dashes(33, '-');
+  plain(lines, dashes);
+  page.entry(O::Back, fmt::format("{} BACK", page.cursor(O::Back)));
+  if (page.input.display_change_pending) {
+    plain(lines, dashes);
+    std::string mode(window_mode_page_text(s.window_mode));
+    std::ranges::transform(mode, mode.begin(), [](char c) { return static_cast<char>(c - 'A' + 'a'); });
+    plain(lines, fmt::format("Apply {}x{} {}? [Enter] Yes [Esc] No", s.resolution.first, s.resolution.second, mode));
+    blank(lines);
+  }
+  blank(lines);
+  plain(lines, "[Up/Down] Navigate [Left/Right] Adjust [Enter] Edit/Rebind [R] Reset");
+  blank(lines);
+}
+
 }  // namespace settings_page_cpp
 
 std::span<const SettingsOption> settings_page_order() { return settings_page_cpp::kPageOrder; }
@@ -272,134 +430,28 @@ std::vector<MenuLine> settings_page_lines(const SettingsPageInput& input) {
   using namespace settings_page_cpp;
   static const GameSettings kFallback;
   const GameSettings& s = input.settings != nullptr ? *input.settings : kFallback;
-  std::vector<MenuLine> lines;
-  lines.reserve(112);
-  const auto cursor = [&](O option) { return option == input.selection ? ">" : " "; };
-  const auto entry = [&](O option, std::string text) {
-    lines.push_back({MenuAction{MenuAction::Settings{option}}, std::move(text)});
-  };
-  const auto section = [&](std::string_view header) {
-    blank(lines);
-    blank(lines);
-    plain(lines, std::string(header));
-  };
-  const auto number = [&](O option, std::string_view label, f32 value) {
-    entry(option, fmt::format("{} {} < {:.2f} >", cursor(option), label, value));
-  };
-  const auto percent = [&](O option, std::string_view label, f32 value) {
-    entry(option, fmt::format("{} {} < {}% >", cursor(option), label, whole_percent(value)));
-  };
-  const auto toggle = [&](O option, std::string_view label, bool value) {
-    entry(option, fmt::format("{} {} [ {} ]", cursor(option), label, on_off(value)));
-  };
-  const auto key = [&](O option, std::string_view label) {
-    if (input.waiting_for_keybind && option == input.selection) {
-      entry(option, fmt::format("{} {:20} [ ... ]", cursor(option), label));
-    } else {
-      entry(option, fmt::format("{} {:20} [ {} ]", cursor(option), label, binding_display(s.*binding_member(option))));
-    }
-  };
-
-  plain(lines, "SETTINGS");
-  blank(lines);
-  plain(lines, "--- PROFILE ---");
-  const std::string name = input.editing_player_name ? std::string(input.text_input_buffer) + "_" : s.player_name;
-  entry(O::PlayerName, fmt::format("{} Player Name [ {} ]", cursor(O::PlayerName), name));
-  entry(O::HomeRankMode, fmt::format("{} Rank Display < {} >", cursor(O::HomeRankMode), rank_mode_text(s.home_rank_mode)));
-
-  section("--- AIM ---");
-  const f32 cm = 914.39996f / ((static_cast<f32>(s.mouse_dpi) * s.mouse_sensitivity) * 0.022f);
-  entry(O::MouseSensitivity, fmt::format("{} Mouse Sensitivity < {:.2f} > ({:.1f} cm/360 @ {} DPI)",
-                                         cursor(O::MouseSensitivity), s.mouse_sensitivity, cm, s.mouse_dpi));
-  entry(O::MouseDpi, fmt::format("{} Mouse DPI < {} >", cursor(O::MouseDpi), s.mouse_dpi));
-  toggle(O::InvertY, "Invert Y Axis", s.invert_y);
-  entry(O::FieldOfView, fmt::format("{} Horizontal FOV < {:.0f} >", cursor(O::FieldOfView), s.fov.value));
-  entry(O::CrosshairEditor, fmt::format("{} Crosshair Editor [ OPEN → ]", cursor(O::CrosshairEditor)));
-
-  section("--- DISPLAY ---");
-  entry(O::Resolution,
-        fmt::format("{} Resolution < {}x{} >", cursor(O::Resolution), s.resolution.first, s.resolution.second));
-  entry(O::WindowMode, fmt::format("{} Window Mode < {} >", cursor(O::WindowMode), window_mode_page_text(s.window_mode)));
-  entry(O::Monitor, fmt::format("{} Monitor < {} >", cursor(O::Monitor), monitor_text(s.monitor_index, input.monitors)));
-  entry(O::FpsCap, fmt::format("{} FPS Cap < {} >", cursor(O::FpsCap), s.fps_cap));
-  entry(O::Vsync, fmt::format("{} V-Sync < {} >", cursor(O::Vsync), vsync_text(s.vsync)));
-  toggle(O::Fxaa, "FXAA", s.fxaa);
-  number(O::HudScale, "HUD Scale", s.hud_scale);
-
-  section("--- VISIBILITY ---");
-  number(O::WorldSaturation, "World Saturation", s.world_saturation);
-  number(O::WorldBrightness, "World Brightness", s.world_brightness);
-  number(O::PlayerSaturation, "Player Saturation", s.player_saturation);
-  number(O::PlayerBrightness, "Player Brightness", s.player_brightness);
-  const auto colour = [&](O on, std::string_view who, bool enabled, const Rgb& rgb, O first) {
-    toggle(on, fmt::format("{} Outline", who), enabled);
-    constexpr std::string_view kChannels[] = {"R", "G", "B"};
-    for (usize c = 0; c < 3; ++c) {
-      const O option = static_cast<O>(static_cast<usize>(first) + c);
-      entry(option, fmt::format("{} {} Outline {} < {} >", cursor(option), who, kChannels[c], rgb[c]));
-    }
-  };
-  colour(O::AllyOutlineEnabled, "Ally", s.ally_outline_enabled, s.ally_outline_color, O::AllyOutlineR);
-  colour(O::EnemyOutlineEnabled, "Enemy", s.enemy_outline_enabled, s.enemy_outline_color, O::EnemyOutlineR);
-  entry(O::OutlineThickness3D,
-        fmt::format("{} 3D Outline Thickness < {:.3f} >", cursor(O::OutlineThickness3D), s.outline_thickness_3d));
-
-  section("--- AUDIO ---");
-  entry(O::AudioOutputDevice, fmt::format("{} Output Device [ {} ]", cursor(O::AudioOutputDevice),
-                                          device_text(s.audio_output_device, input.output_pretty)));
-  percent(O::MasterVolume, "Master Volume", s.master_volume);
-  percent(O::CombatVolume, "Combat (tied)", s.combat_volume);
-  percent(O::ExplosionVolume, "Explosions", s.explosion_volume);
-  percent(O::AmbienceVolume, "Ambience", s.ambience_volume);
-  percent(O::MovementVolume, "Movement (Jump/Land)", s.movement_volume);
-  percent(O::UiVolume, "UI / Hit Markers", s.ui_volume);
-  percent(O::TinnitusVolume, "Flash Ring", s.tinnitus_volume);
-  percent(O::ReverbVolume, "Reverb (Rooms)", s.reverb_volume);
-
-  section("--- VIEWMODEL ---");
-  const auto offset = [&](O option, std::string_view label, f32 value, std::string_view unit) {
-    entry(option, fmt::format("{} {} < {:+.1f}{} >", cursor(option), label, value, unit));
-  };
-  offset(O::ViewmodelOffsetRight, "Gun Right/Left", s.viewmodel_offset_right_cm, " cm");
-  offset(O::ViewmodelOffsetUp, "Gun Up/Down", s.viewmodel_offset_up_cm, " cm");
-  offset(O::ViewmodelOffsetForward, "Gun Forward/Back", s.viewmodel_offset_forward_cm, " cm");
-  entry(O::ViewmodelInwardTilt, fmt::format("{} Gun Inward Angle < {:.1f}° >", cursor(O::ViewmodelInwardTilt),
-                                            s.viewmodel_tilt_degrees.value));
-  offset(O::ViewmodelMuzzleLift, "Gun Muzzle Up Angle", s.viewmodel_muzzle_lift_degrees.value, "°");
-
-  section("--- VOICE CHAT ---");
-  entry(O::VoiceInputDevice, fmt::format("{} Input Device [ {} ]", cursor(O::VoiceInputDevice),
-                                         device_text(s.voice_input_device, input.input_pretty)));
-  percent(O::VoiceInputGain, "Input Gain", s.voice_input_gain);
-  percent(O::VoiceTeammateVolume, "Teammate Volume", s.voice_teammate_volume);
-  percent(O::VoiceEnemyVolume, "Enemy Volume", s.voice_enemy_volume);
-  toggle(O::VoiceAutoLevel, "Auto-Level Voice", s.voice_auto_level);
-  const i32 lo = std::numeric_limits<i32>::min(), hi = std::numeric_limits<i32>::max();
-  entry(O::VoiceLevelTarget, fmt::format("{} Target Loudness < {} dB >", cursor(O::VoiceLevelTarget),
-                                         hud_trunc_in(s.voice_level_target_dbfs, lo, hi)));
-  entry(O::VoiceLevelSmoothing, fmt::format("{} Smoothing < {}s >", cursor(O::VoiceLevelSmoothing),
-                                            hud_trunc_in(s.voice_level_halflife_s, lo, hi)));
-  key(O::KeyPtt, "Push-to-Talk");
-
-  section("--- KEYBINDS ---");
-  for (const KeyLine& line : kKeyLines) key(line.option, line.label);
-
-  blank(lines);
-  blank(lines);
-  const std::string dashes(33, '-');
-  plain(lines, dashes);
-  entry(O::Back, fmt::format("{} BACK", cursor(O::Back)));
-  if (input.display_change_pending) {
-    plain(lines, dashes);
-    std::string mode(window_mode_page_text(s.window_mode));
-    std::ranges::transform(mode, mode.begin(), [](char c) { return static_cast<char>(c - 'A' + 'a'); });
-    plain(lines, fmt::format("Apply {}x{} {}? [Enter] Yes [Esc] No", s.resolution.first, s.resolution.second, mode));
-    blank(lines);
-  }
-  blank(lines);
-  plain(lines, "[Up/Down] Navigate [Left/Right] Adjust [Enter] Edit/Rebind [R] Reset");
-  blank(lines);
-  return lines;
+  PageWriter page{input, s};
+  page.lines.reserve(112);
+  plain(page.lines, "SETTINGS");
+  blank(page.lines);
+  plain(page.lines, "--- PROFILE ---");
+  profile_rows(page);
+  page.section("--- AIM ---");
+  aim_rows(page);
+  page.section("--- DISPLAY ---");
+  display_rows(page);
+  page.section("--- VISIBILITY ---");
+  visibility_rows(page);
+  page.section("--- AUDIO ---");
+  audio_rows(page);
+  page.section("--- VIEWMODEL ---");
+  viewmodel_rows(page);
+  page.section("--- VOICE CHAT ---");
+  voice_rows(page);
+  page.section("--- KEYBINDS ---");
+  for (const KeyLine& line : kKeyLines) page.key(line.option, line.label);
+  page_end(page);
+  return std::move(page.lines);
 }
 
 usize settings_page_rows(f32 height) {

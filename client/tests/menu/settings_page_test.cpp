@@ -65,6 +65,43 @@ TEST(SettingsPage, TheDefaultPageIsItsGoldenWithAndWithoutTheConfirmationPrompt)
   EXPECT_EQ(prompt[back + 3].text, "");
 }
 
+// Each shape of row marks the selected option with ">" and only it; a key row waiting for its
+// new binding shows "..." in place of the key while the other key rows keep theirs.
+TEST(SettingsPage, TheSelectedRowOfEveryShapeCarriesTheCursor) {
+  GameSettings s;
+  s.key_jump = "Space";
+  s.key_ptt = "KeyV";
+  s.master_volume = 0.25f;
+  s.enemy_outline_color[1] = 7;
+  s.viewmodel_offset_up_cm = -1.5f;
+  const struct {
+    O selected;
+    bool waiting_for_key;
+    std::string text;
+  } kCases[] = {
+      {O::HomeRankMode, false, "> Rank Display < AUTO >"},
+      {O::InvertY, false, "> Invert Y Axis [ OFF ]"},
+      {O::HudScale, false, "> HUD Scale < 1.00 >"},
+      {O::MasterVolume, false, "> Master Volume < 25% >"},
+      {O::EnemyOutlineG, false, "> Enemy Outline G < 7 >"},
+      {O::ViewmodelOffsetUp, false, "> Gun Up/Down < -1.5 cm >"},
+      {O::KeyJump, false, "> Jump                 [ SPACE ]"},
+      {O::KeyJump, true, "> Jump                 [ ... ]"},
+      {O::KeyPtt, true, "> Push-to-Talk         [ ... ]"},
+  };
+  for (const auto& c : kCases) {
+    SettingsPageInput input;
+    input.settings = &s;
+    input.selection = c.selected;
+    input.waiting_for_keybind = c.waiting_for_key;
+    const std::vector<MenuLine> page = settings_page_lines(input);
+    EXPECT_EQ(line_of(page, c.selected).text, c.text);
+    for (const MenuLine& line : page)
+      if (line.action && line.action != MenuAction{MenuAction::Settings{c.selected}})
+        EXPECT_FALSE(line.text.starts_with(">") || line.text.ends_with("[ ... ]")) << line.text;
+  }
+}
+
 TEST(SettingsPage, WindowingAt720PixelsFollowsTheSelectionOrTheEnd) {
   EXPECT_EQ(settings_page_rows(720.0f), 23u);
   std::vector<MenuLine> sixty;

@@ -414,6 +414,8 @@ class Game final : public torvu::PluginOf<Game> {
   void dispatch_bound_input_event(std::string_view name, bool pressed);
   // Every held key let go, for a screen that takes the keyboard and its releases.
   void let_go_of_held_keys();
+  // That and the chat line, buy menu and console closed, for the way back to the menu.
+  void put_away_match_input();
   void on_drop_key_edge(bool pressed);
   // A fire click while drop or use is held, or while a dual reload waits for its hand: true when
   // it was such a chord (and must not fire).

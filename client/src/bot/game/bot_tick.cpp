@@ -146,10 +146,8 @@ u8 slot_key(game::WeaponSlot slot) {
   return bot::kSlotKnife;
 }
 
-// The player, the inventory and the match as the brain reads them.
-void copy_state(const PlayerController& player, const PeerRoster& peers, const MatchStatus& match,
-                const BombTracking& bomb, const ScreenFlashes& flashes, const RemotePlayers& remote,
-                bot::BotContext& ctx) {
+// The bot's own body and what it carries, as the brain reads them.
+void read_own_player(const PlayerController& player, bot::BotContext& ctx) {
   const game::PlayerState& s = player.state;
   const game::WeaponInventory& w = player.weapons;
   ctx.position = s.position.vec();
@@ -193,7 +191,11 @@ void copy_state(const PlayerController& player, const PeerRoster& peers, const M
         break;
     }
   }
+}
 
+// The round's phase and sides and where the bomb is, as seen from the bot's team.
+void read_match_and_bomb(const PeerRoster& peers, const MatchStatus& match, const BombTracking& bomb,
+                         bot::BotContext& ctx) {
   ctx.own_team = peers.local_team;
   ctx.buy_allowed = match.game_phase == GamePhase::Warmup || match.game_phase == GamePhase::BuyPhase;
   ctx.is_warmup = match.game_phase == GamePhase::Warmup;
@@ -214,13 +216,16 @@ void copy_state(const PlayerController& player, const PeerRoster& peers, const M
     ctx.bomb_dropped = true;
     ctx.dropped_bomb_position = glm::vec3(p[0], p[1], p[2]);
   }
-  // Published by the HUD refresh of the previous step.
-  ctx.flash_intensity = flashes.flash_effect ? flashes.flash_effect->intensity : 0.0f;
-  i32 mates = s.is_alive ? 1 : 0, enemies = 0;
-  for (const auto& [id, remote] : remote.remote_players) {
-    ctx.remote_players.emplace(id, remote);
-    if (!remote.is_alive || remote.team == game::Team::Spectator) continue;
-    if (remote.team == peers.local_team)
+}
+
+// The other players, and how many of each side are alive (the bot among its teammates).
+void read_other_players(const PlayerController& player, const PeerRoster& peers, const RemotePlayers& remote,
+                        bot::BotContext& ctx) {
+  i32 mates = player.state.is_alive ? 1 : 0, enemies = 0;
+  for (const auto& [id, other] : remote.remote_players) {
+    ctx.remote_players.emplace(id, other);
+    if (!other.is_alive || other.team == game::Team::Spectator) continue;
+    if (other.team == peers.local_team)
       ++mates;
     else
       ++enemies;
@@ -383,7 +388,11 @@ bot::BotContext gather_bot_context(BotState& bots, const bot::BotBrain* brain, c
                                    const EffectsState& effects, const GrenadeState& grenade, u64 game_tick,
                                    const torvu::Scene* scene) {
   bot::BotContext ctx;
-  bot_tick_cpp::copy_state(player, peers, match, bomb, flashes, remote, ctx);
+  bot_tick_cpp::read_own_player(player, ctx);
+  bot_tick_cpp::read_match_and_bomb(peers, match, bomb, ctx);
+  // Published by the HUD refresh of the previous step.
+  ctx.flash_intensity = flashes.flash_effect ? flashes.flash_effect->intensity : 0.0f;
+  bot_tick_cpp::read_other_players(player, peers, remote, ctx);
   const bot::BotObjective& goal = bots.bot_objective;
   ctx.flow_direction = goal.goal_flow;
   if (goal.goal_flow) ctx.flow_action = static_cast<bot::FlowAction>(goal.goal_step_kind);

@@ -178,6 +178,44 @@ void stand_unanimated(torvu::Graph& graph, const game::CharacterInstance& c) {
       (**node).base_mut().set_enabled(false);
 }
 
+// The player's animation state this frame, from what the server says he does and his smoothed
+// motion; a change is counted for the window and logged where characters are drawn.
+AnimationState next_animation_state(RemoteAnimState& anim, const RemoteCharacterFrame& f,
+                                    const proto::NetworkPlayer& p, f32 dt) {
+  const bool was_grounded = debounce_grounded(anim.smoothed_grounded, anim.grounded_mismatch_accum, p.is_grounded, dt);
+  const u64 now = f.interp.latest_server_tick;
+  const bool throwing = now < p.throw_end_tick.value;
+  const bool knifing = now < p.knife_attack_end_tick.value;
+  const f32 intent = std::hypot(f32(p.intent_x), f32(p.intent_z));
+  AnimChoice choice;
+  choice.alive = p.is_alive;
+  choice.planting = f.bomb.bomb_state.planter_id == p.id;
+  choice.defusing = f.bomb.bomb_state.defuser_id == p.id;
+  choice.throwing = throwing;
+  choice.knifing = knifing;
+  choice.reloading = p.reload_end_tick.value != 0;
+  choice.grounded = anim.smoothed_grounded;
+  choice.crouching = p.is_crouching;
+  choice.velocity = anim.smoothed_velocity;
+  choice.intent = intent;
+  choice.last_state = anim.last_state;
+  const AnimationState state = apply_landing(choose_animation_state(choice), anim.smoothed_grounded, was_grounded,
+                                             anim.landing_until_dt, dt);
+  if (state == anim.last_state) return state;
+  if (anim.transitions_this_window != ~u32(0)) ++anim.transitions_this_window;
+  const glm::vec3 v = anim.smoothed_velocity;
+  // Only where characters are animated and drawn: a host's bot has nothing to show for it.
+  if (f.presents_characters)
+    VLOG_INFO_GATED(
+        f.diagnostic_lines, "ANIMSTATE", f.clock(), kRemoteCharTarget,
+        "[ANIMSTATE] pid={} {}->{} v_h={:.2f} v_y={:.2f} intent={:.2f} crouch={} grounded={} reload={} "
+        "throw={} knife={}",
+        p.id.value, animation_state_text(anim.last_state), animation_state_text(state), std::hypot(v.x, v.z), v.y,
+        intent, p.is_crouching, anim.smoothed_grounded, p.reload_end_tick.value != 0, throwing, knifing);
+  anim.last_state = state;
+  return state;
+}
+
 void step_living_player(RemoteFigures& figures, RemoteAnimations& animations, const RemoteCharacterFrame& f,
                         torvu::Scene& scene, game::CharacterManager& manager, const proto::NetworkPlayer& p, f32 dt) {
   torvu::Graph& graph = scene.graph;
@@ -194,39 +232,8 @@ void step_living_player(RemoteFigures& figures, RemoteAnimations& animations, co
   RemoteAnimState& anim = animations.remote_anim_states
                               .try_emplace(id, RemoteAnimState::make(p.velocity, p.is_alive, p.is_grounded))
                               .first->second;
-  const bool was_grounded = debounce_grounded(anim.smoothed_grounded, anim.grounded_mismatch_accum, p.is_grounded, dt);
+  const AnimationState state = next_animation_state(anim, f, p, dt);
   const u64 now = f.interp.latest_server_tick;
-  const bool throwing = now < p.throw_end_tick.value;
-  const bool knifing = now < p.knife_attack_end_tick.value;
-  const f32 intent = std::hypot(f32(p.intent_x), f32(p.intent_z));
-  AnimChoice choice;
-  choice.alive = p.is_alive;
-  choice.planting = f.bomb.bomb_state.planter_id == id;
-  choice.defusing = f.bomb.bomb_state.defuser_id == id;
-  choice.throwing = throwing;
-  choice.knifing = knifing;
-  choice.reloading = p.reload_end_tick.value != 0;
-  choice.grounded = anim.smoothed_grounded;
-  choice.crouching = p.is_crouching;
-  choice.velocity = anim.smoothed_velocity;
-  choice.intent = intent;
-  choice.last_state = anim.last_state;
-  const AnimationState state = apply_landing(choose_animation_state(choice), anim.smoothed_grounded, was_grounded,
-                                             anim.landing_until_dt, dt);
-  if (state != anim.last_state) {
-    if (anim.transitions_this_window != ~u32(0)) ++anim.transitions_this_window;
-    const glm::vec3 v = anim.smoothed_velocity;
-    // Only where characters are animated and drawn: a host's bot has nothing to show for it.
-    if (f.presents_characters)
-      VLOG_INFO_GATED(
-          f.diagnostic_lines, "ANIMSTATE", f.clock(), kRemoteCharTarget,
-          "[ANIMSTATE] pid={} {}->{} v_h={:.2f} v_y={:.2f} intent={:.2f} crouch={} grounded={} reload={} "
-          "throw={} knife={}",
-          id.value, animation_state_text(anim.last_state), animation_state_text(state), std::hypot(v.x, v.z),
-          v.y, intent, p.is_crouching, anim.smoothed_grounded, p.reload_end_tick.value != 0, throwing,
-          knifing);
-    anim.last_state = state;
-  }
 
   const bool is_red = p.team == game::Team::Red;
   if (f.debug_cylinders) remote_debug::update_cylinder(figures, graph, id, position, is_red, drawn);

@@ -66,6 +66,72 @@ glm::vec3 velocity_at(std::span<const PlayerSnapshot> buffer, f64 clock) {
   return v;
 }
 
+// Where a track is drawn this frame: from where it was drawn last, at its curve's velocity plus a
+// bounded catch-up toward the target, never past it on any axis; the target itself on its first
+// frame. `dt` is the gap since the last drawn frame and `speed` the step's, both zero on the first.
+struct DrawnStep {
+  glm::vec3 position;
+  f32 dt = 0.0f;
+  f32 speed = 0.0f;
+};
+
+DrawnStep glide(const InterpTrack& track, const PlayerSnapshot& target, glm::vec3 v, Instant now) {
+  DrawnStep step{target.position};
+  if (!track.rendered) return step;
+  const glm::vec3 prev = track.rendered->second;
+  step.dt = gap_seconds(now, track.rendered->first);
+  const glm::vec3 err = target.position - prev;
+  const f32 d = glm::length(err);
+  const glm::vec3 correction = d > 1e-6f ? err * (std::min(kCatchUpGain * d, kCatchUpCap) / d) : glm::vec3(0.0f);
+  glm::vec3& p = step.position;
+  p = prev + step.dt * (v + correction);
+  // An axis the step carried past the target stops on it.
+  for (int axis = 0; axis < 3; ++axis)
+    if ((err[axis] > 0.0f && target.position[axis] - p[axis] < 0.0f) ||
+        (err[axis] < 0.0f && target.position[axis] - p[axis] > 0.0f))
+      p[axis] = target.position[axis];
+  step.speed = step.dt > 1e-6f ? glm::length(p - prev) / step.dt : 0.0f;
+  return step;
+}
+
+// The animation's drawn velocity eased toward the step's.
+void follow_drawn_velocity(RemoteAnimState& a, const DrawnStep& step) {
+  if (a.has_prev_position && step.dt > 1e-6f) {
+    const f32 k = 1.0f - std::exp(-step.dt / kAnimVelocitySecs);
+    a.smoothed_velocity += ((step.position - a.prev_render_position) / step.dt - a.smoothed_velocity) * k;
+  }
+  a.prev_render_position = step.position;
+  a.has_prev_position = true;
+}
+
+// The player's debug marker and nameplate moved to where he is drawn.
+void place_figures(torvu::Graph& graph, const RemoteFigures& figures, game::PlayerId id, glm::vec3 p) {
+  if (auto cylinder = figures.debug_cylinders.find(id); cylinder != figures.debug_cylinders.end())
+    if (torvu::Transform* t = node_writes::transform_of(graph, cylinder->second)) node_writes::set_position(*t, p);
+  if (auto plate = figures.nameplate_sprites.find(id); plate != figures.nameplate_sprites.end())
+    if (torvu::Transform* t = node_writes::transform_of(graph, plate->second))
+      node_writes::set_position(*t, glm::vec3(p.x, p.y + kNameplateHeight, p.z));
+}
+
+// Each character's root at its drawn position (else its record's), turned to its body's yaw.
+void place_characters(torvu::Graph& graph, const game::CharacterManager& characters, const RemoteInterpState& interp,
+                      const RemotePlayers& remote) {
+  for (const auto& [id, character] : characters.characters()) {
+    glm::vec3 at;
+    if (const auto track = interp.interp_tracks.find(id); track != interp.interp_tracks.end() && track->second.rendered)
+      at = track->second.rendered->second;
+    else if (const auto record = remote.remote_players.find(id); record != remote.remote_players.end())
+      at = record->second.position;
+    else
+      continue;
+    if (torvu::Transform* t = node_writes::transform_of(graph, character.root)) {
+      const f32 half = 0.5f * character.body_yaw;
+      node_writes::set_position(*t, at);
+      node_writes::set_rotation(*t, glm::quat(std::cos(half), 0.0f, std::sin(half), 0.0f));
+    }
+  }
+}
+
 }  // namespace remote_draw_cpp
 
 void draw_remote_players(RemoteInterpState& interp, RemoteAnimations& animations, const RemoteFigures& figures,
@@ -79,55 +145,22 @@ void draw_remote_players(RemoteInterpState& interp, RemoteAnimations& animations
     for (auto& [id, track] : interp.interp_tracks) {
       if (track.buffer.empty()) continue;
       const PlayerSnapshot target = interpolate_snapshot(track.buffer, clock);
-      const glm::vec3 v = velocity_at(track.buffer, clock);
-
-      glm::vec3 p = target.position;
-      f32 dt = 0.0f;
-      f32 step_speed = 0.0f;
-      if (track.rendered) {
-        const glm::vec3 prev = track.rendered->second;
-        dt = gap_seconds(now, track.rendered->first);
-        const glm::vec3 err = target.position - prev;
-        const f32 d = glm::length(err);
-        const glm::vec3 correction = d > 1e-6f ? err * (std::min(kCatchUpGain * d, kCatchUpCap) / d) : glm::vec3(0.0f);
-        p = prev + dt * (v + correction);
-        // An axis the step carried past the target stops on it.
-        for (int axis = 0; axis < 3; ++axis)
-          if ((err[axis] > 0.0f && target.position[axis] - p[axis] < 0.0f) ||
-              (err[axis] < 0.0f && target.position[axis] - p[axis] > 0.0f))
-            p[axis] = target.position[axis];
-        step_speed = dt > 1e-6f ? glm::length(p - prev) / dt : 0.0f;
-      }
+      const DrawnStep step = glide(track, target, velocity_at(track.buffer, clock), now);
+      const glm::vec3 p = step.position;
       track.rendered = std::pair{now, p};
-
-      if (auto anim = animations.remote_anim_states.find(id); anim != animations.remote_anim_states.end()) {
-        RemoteAnimState& a = anim->second;
-        if (a.has_prev_position && dt > 1e-6f) {
-          const f32 k = 1.0f - std::exp(-dt / kAnimVelocitySecs);
-          a.smoothed_velocity += ((p - a.prev_render_position) / dt - a.smoothed_velocity) * k;
-        }
-        a.prev_render_position = p;
-        a.has_prev_position = true;
-      }
+      if (auto anim = animations.remote_anim_states.find(id); anim != animations.remote_anim_states.end())
+        follow_drawn_velocity(anim->second, step);
 
       // A host's bot draws nothing: a jump in what it would draw is nobody's concern.
-      if (step_speed > kSpikeSpeed && frame.presents_characters && frame.diagnostic_lines != nullptr) {
+      if (step.speed > kSpikeSpeed && frame.presents_characters && frame.diagnostic_lines != nullptr) {
         const glm::vec3 residual = target.position - p;
         VLOG_INFO_GATED(*frame.diagnostic_lines, "RDRSPIKE", now, kDrawTarget,
                         "[RDRSPIKE] pid={} step_mps={:.2f} render_tick={:.2f} overshoot_ticks={:.2f} "
                         "target_residual=({:.4f},{:.4f},{:.4f})",
-                        id.to_string(), step_speed, clock, clock - tick_of(track.buffer.back()), residual.x,
+                        id.to_string(), step.speed, clock, clock - tick_of(track.buffer.back()), residual.x,
                         residual.y, residual.z);
       }
-
-      if (graph != nullptr) {
-        if (auto cylinder = figures.debug_cylinders.find(id); cylinder != figures.debug_cylinders.end())
-          if (torvu::Transform* t = node_writes::transform_of(*graph, cylinder->second)) node_writes::set_position(*t, p);
-        if (auto plate = figures.nameplate_sprites.find(id); plate != figures.nameplate_sprites.end())
-          if (torvu::Transform* t = node_writes::transform_of(*graph, plate->second))
-            node_writes::set_position(*t, glm::vec3(p.x, p.y + kNameplateHeight, p.z));
-      }
-
+      if (graph != nullptr) place_figures(*graph, figures, id, p);
       if (frame.trace)
         VLOG_INFO(kDrawTarget, "[RDR] pid={} render_tick={:.2f} pose_tick={} pos=({:.4f},{:.4f},{:.4f})", id.to_string(),
                   clock, target.server_tick, target.position.x, target.position.y, target.position.z);
@@ -135,20 +168,7 @@ void draw_remote_players(RemoteInterpState& interp, RemoteAnimations& animations
   }
 
   if (graph == nullptr || frame.characters == nullptr || !frame.presents_characters) return;
-  for (const auto& [id, character] : frame.characters->characters()) {
-    glm::vec3 at;
-    if (const auto track = interp.interp_tracks.find(id); track != interp.interp_tracks.end() && track->second.rendered)
-      at = track->second.rendered->second;
-    else if (const auto record = remote.remote_players.find(id); record != remote.remote_players.end())
-      at = record->second.position;
-    else
-      continue;
-    if (torvu::Transform* t = node_writes::transform_of(*graph, character.root)) {
-      const f32 half = 0.5f * character.body_yaw;
-      node_writes::set_position(*t, at);
-      node_writes::set_rotation(*t, glm::quat(std::cos(half), 0.0f, std::sin(half), 0.0f));
-    }
-  }
+  place_characters(*graph, *frame.characters, interp, remote);
 }
 
 }  // namespace varlen::client

@@ -47,82 +47,99 @@ void refresh_server_status(MenuState& menu, GameSettings& settings, game::f32 el
     settings.save();
 }
 
+namespace server_browser_game_cpp {
+
+namespace opt = server_browser_option;
+
+// The direct-connect field stops taking keys; what was typed is kept only when `keep` and not empty.
+void stop_typing(MenuState& menu, bool keep) {
+  if (keep && menu.text_input_active && !menu.text_input_buffer.empty())
+    menu.direct_connect_address = menu.text_input_buffer;
+  menu.text_input_active = false;
+  menu.text_input_buffer.clear();
+}
+
+// The page's rows in order, wrapping around: the direct-connect field, the `n` servers, Back.
+ServerBrowserOption row_below(const ServerBrowserOption& selection, game::usize n) {
+  if (std::holds_alternative<opt::Back>(selection)) return opt::DirectConnect{};
+  if (const auto* row = std::get_if<opt::RecentServer>(&selection))
+    return row->index + 1 < n ? ServerBrowserOption(opt::RecentServer{row->index + 1}) : opt::Back{};
+  return n > 0 ? ServerBrowserOption(opt::RecentServer{0}) : opt::Back{};
+}
+
+ServerBrowserOption row_above(const ServerBrowserOption& selection, game::usize n) {
+  if (std::holds_alternative<opt::DirectConnect>(selection)) return opt::Back{};
+  if (const auto* row = std::get_if<opt::RecentServer>(&selection))
+    return row->index > 0 ? ServerBrowserOption(opt::RecentServer{row->index - 1}) : opt::DirectConnect{};
+  return n > 0 ? ServerBrowserOption(opt::RecentServer{n - 1}) : opt::DirectConnect{};
+}
+
+// `address` made a favourite, or no longer one when it was; saved at once.
+void toggle_favourite(GameSettings& settings, const std::string& address) {
+  auto& favs = settings.favorite_servers;
+  if (const auto found = std::ranges::find(favs, address, &ServerEntry::address); found != favs.end())
+    favs.erase(found);
+  else
+    favs.push_back(ServerEntry{address, std::nullopt});
+  settings.save();
+}
+
+}  // namespace server_browser_game_cpp
+
 std::optional<std::string> process_server_browser_input(MenuState& menu, GameSettings& settings,
                                                         GameState& game_state, torvu::KeyCode key) {
-  namespace opt = server_browser_option;
+  using namespace server_browser_game_cpp;
   using torvu::KeyCode;
   const std::vector<std::string> list = build_server_list(menu, settings);
   const game::usize n = list.size();
-  const auto end_editing = [&] {
-    if (menu.text_input_active && !menu.text_input_buffer.empty()) menu.direct_connect_address = menu.text_input_buffer;
-    menu.text_input_active = false;
-    menu.text_input_buffer.clear();
-  };
-  const auto* row = std::get_if<opt::RecentServer>(&menu.server_browser_selection);
+  const bool on_direct_connect = std::holds_alternative<opt::DirectConnect>(menu.server_browser_selection);
+  // The server row selected, none on the field or Back; one past the list once it has shrunk.
+  std::optional<game::usize> server;
+  if (const auto* row = std::get_if<opt::RecentServer>(&menu.server_browser_selection)) server = row->index;
+  const bool on_listed_server = server && *server < n;
   switch (key) {
     case KeyCode::ArrowDown:
-      end_editing();
-      if (std::holds_alternative<opt::Back>(menu.server_browser_selection)) menu.server_browser_selection = opt::DirectConnect{};
-      else if (row) menu.server_browser_selection = row->index + 1 < n ? ServerBrowserOption(opt::RecentServer{row->index + 1}) : opt::Back{};
-      else menu.server_browser_selection = n > 0 ? ServerBrowserOption(opt::RecentServer{0}) : opt::Back{};
+      stop_typing(menu, /*keep=*/true);
+      menu.server_browser_selection = row_below(menu.server_browser_selection, n);
       break;
     case KeyCode::ArrowUp:
-      end_editing();
-      if (std::holds_alternative<opt::DirectConnect>(menu.server_browser_selection)) menu.server_browser_selection = opt::Back{};
-      else if (row) menu.server_browser_selection = row->index > 0 ? ServerBrowserOption(opt::RecentServer{row->index - 1}) : opt::DirectConnect{};
-      else menu.server_browser_selection = n > 0 ? ServerBrowserOption(opt::RecentServer{n - 1}) : opt::DirectConnect{};
+      stop_typing(menu, /*keep=*/true);
+      menu.server_browser_selection = row_above(menu.server_browser_selection, n);
       break;
     case KeyCode::Enter:
-      if (std::holds_alternative<opt::DirectConnect>(menu.server_browser_selection)) {
-        if (!menu.text_input_active && !menu.direct_connect_address.empty())
-          return menu.direct_connect_address;
-      } else if (row) {
-        if (row->index < n) return list[row->index];
+      if (on_direct_connect) {
+        if (!menu.text_input_active && !menu.direct_connect_address.empty()) return menu.direct_connect_address;
+      } else if (server) {
+        if (on_listed_server) return list[*server];
       } else {
-        menu.text_input_active = false;
-        menu.text_input_buffer.clear();
+        stop_typing(menu, /*keep=*/false);
         game_state = GameState::MainMenu;
       }
       break;
     case KeyCode::Space:
-      if (std::holds_alternative<opt::DirectConnect>(menu.server_browser_selection) && !menu.text_input_active) {
+      if (on_direct_connect && !menu.text_input_active) {
         menu.text_input_active = true;
         menu.text_input_buffer = menu.direct_connect_address;
       }
       break;
-    case KeyCode::KeyF: {
-      std::string target;
-      if (row) {
-        if (row->index >= n) break;
-        target = list[row->index];
+    case KeyCode::KeyF:
+      if (server) {
+        if (on_listed_server) toggle_favourite(settings, list[*server]);
       } else if (!menu.direct_connect_address.empty()) {
-        target = menu.direct_connect_address;
-      } else {
-        break;
+        toggle_favourite(settings, menu.direct_connect_address);
       }
-      auto& favs = settings.favorite_servers;
-      if (const auto found = std::ranges::find(favs, target, &ServerEntry::address); found != favs.end())
-        favs.erase(found);
-      else
-        favs.push_back(ServerEntry{target, std::nullopt});
-      settings.save();
       break;
-    }
     case KeyCode::Delete:
       // A remembered recent server is forgotten; favourites and official servers stay.
-      if (row && row->index < n) {
-        auto& recents = settings.recent_servers;
-        if (std::erase_if(recents, [&](const ServerEntry& e) { return e.address == list[row->index]; }) > 0)
-          settings.save();
-      }
+      if (on_listed_server &&
+          std::erase_if(settings.recent_servers, [&](const ServerEntry& e) { return e.address == list[*server]; }) > 0)
+        settings.save();
       break;
     case KeyCode::Escape:
-      if (menu.text_input_active) {
-        menu.text_input_active = false;
-        menu.text_input_buffer.clear();
-      } else {
+      if (menu.text_input_active)
+        stop_typing(menu, /*keep=*/false);
+      else
         game_state = GameState::MainMenu;
-      }
       break;
     default:
       break;

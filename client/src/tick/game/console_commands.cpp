@@ -51,6 +51,80 @@ void push_history(ConsoleState& console, std::string_view line) {
   keep_newest(console.console_history, console::kMaxHistory);
 }
 
+namespace {
+
+// The replicated and client cvars, each "  name = value  [category]", sorted; only `category`'s
+// when one is named.
+void list_cvars(ConsoleState& console, const GameSettings& settings, std::optional<std::string_view> category) {
+  std::vector<std::string> lines;
+  for (const game::Tunable& t : game::tunables()) {
+    const std::string_view name = game::tunable_category_name(t.category);
+    if (!category || *category == name)
+      lines.push_back(fmt::format("  {} = {}  [{}]", t.name, console::fmt(t.value()), name));
+  }
+  if (!category || *category == "client")
+    for (const ClSetting& row : CL_SETTINGS)
+      lines.push_back(fmt::format("  {} = {}  [client]", row.name, console::fmt(row.get(settings))));
+  if (lines.empty()) {
+    println(console, fmt::format("no cvars match '{}'", category.value_or("")));
+    return;
+  }
+  std::ranges::sort(lines);
+  for (std::string& l : lines) println(console, std::move(l));
+}
+
+void reset_cvar(ConsoleState& console, ServerLink network, std::optional<std::string_view> name) {
+  if (!name) {
+    println(console, "usage: reset <cvar>");
+    return;
+  }
+  const game::Tunable* t = find_tunable(*name);
+  if (t == nullptr) {
+    println(console, fmt::format("unknown cvar '{}'", *name));
+    return;
+  }
+  apply_set(console, network, *name, t->default_value);
+}
+
+// A tunable shown, or set (through the server when it is replicated) to `text`.
+void tunable_command(ConsoleState& console, ServerLink network, const game::Tunable& t, std::string_view name,
+                     std::optional<std::string_view> text) {
+  if (!text) {
+    println(console, fmt::format("{} = {} (default {}, range [{}, {}]) — {}", t.name, console::fmt(t.value()),
+                                 console::fmt(t.default_value), console::fmt(t.min), console::fmt(t.max),
+                                 t.description));
+    return;
+  }
+  const std::optional<f32> value = console::read_value(*text, t.value());
+  if (!value) {
+    println(console, fmt::format("bad value '{}'", *text));
+    return;
+  }
+  apply_set(console, network, name, *value);
+}
+
+// A client setting shown, or set to `text` within its range and saved at once.
+void setting_command(ConsoleState& console, GameSettings& settings, const ClSetting& row,
+                     std::optional<std::string_view> text) {
+  const f32 current = row.get(settings);
+  if (!text) {
+    println(console, fmt::format("{} = {} (range [{}, {}]) — {}", row.name, console::fmt(current),
+                                 console::fmt(row.min), console::fmt(row.max), row.description));
+    return;
+  }
+  const std::optional<f32> value = console::read_value(*text, current);
+  if (!value) {
+    println(console, fmt::format("bad value '{}'", *text));
+    return;
+  }
+  const f32 stored = std::clamp(*value, row.min, row.max);
+  row.set(settings, stored);
+  settings.save();
+  println(console, fmt::format("{} = {} (saved)", row.name, console::fmt(stored)));
+}
+
+}  // namespace
+
 void execute(ConsoleState& console, GameSettings& settings, ServerLink network, std::string_view line) {
   const std::string_view trimmed = console::trim(line);
   if (trimmed.empty()) return;
@@ -62,73 +136,17 @@ void execute(ConsoleState& console, GameSettings& settings, ServerLink network, 
     println(console, "commands: <cvar> [val|+d|-d] | list [category] | reset <cvar> | help");
     println(console,
             "every command is logged to tuning.log; categories: grenade weapon movement audio misc client");
-    return;
+  } else if (first == "list") {
+    list_cvars(console, settings, second);
+  } else if (first == "reset") {
+    reset_cvar(console, network, second);
+  } else if (const game::Tunable* t = find_tunable(first)) {
+    tunable_command(console, network, *t, first, second);
+  } else if (const ClSetting* row = find_cl_setting(first)) {
+    setting_command(console, settings, *row, second);
+  } else {
+    println(console, fmt::format("unknown command or cvar '{}'", first));
   }
-  if (first == "list") {
-    std::vector<std::string> lines;
-    for (const game::Tunable& t : game::tunables()) {
-      const std::string_view category = game::tunable_category_name(t.category);
-      if (!second || *second == category)
-        lines.push_back(fmt::format("  {} = {}  [{}]", t.name, console::fmt(t.value()), category));
-    }
-    if (!second || *second == "client")
-      for (const ClSetting& row : CL_SETTINGS)
-        lines.push_back(fmt::format("  {} = {}  [client]", row.name, console::fmt(row.get(settings))));
-    if (lines.empty()) {
-      println(console, fmt::format("no cvars match '{}'", second.value_or("")));
-      return;
-    }
-    std::ranges::sort(lines);
-    for (std::string& l : lines) println(console, std::move(l));
-    return;
-  }
-  if (first == "reset") {
-    if (!second) {
-      println(console, "usage: reset <cvar>");
-      return;
-    }
-    const game::Tunable* t = find_tunable(*second);
-    if (t == nullptr) {
-      println(console, fmt::format("unknown cvar '{}'", *second));
-      return;
-    }
-    apply_set(console, network, *second, t->default_value);
-    return;
-  }
-  if (const game::Tunable* t = find_tunable(first)) {
-    if (!second) {
-      println(console, fmt::format("{} = {} (default {}, range [{}, {}]) — {}", t->name,
-                                   console::fmt(t->value()), console::fmt(t->default_value),
-                                   console::fmt(t->min), console::fmt(t->max), t->description));
-      return;
-    }
-    const std::optional<f32> value = console::read_value(*second, t->value());
-    if (!value) {
-      println(console, fmt::format("bad value '{}'", *second));
-      return;
-    }
-    apply_set(console, network, first, *value);
-    return;
-  }
-  if (const ClSetting* row = find_cl_setting(first)) {
-    const f32 current = row->get(settings);
-    if (!second) {
-      println(console, fmt::format("{} = {} (range [{}, {}]) — {}", row->name, console::fmt(current),
-                                   console::fmt(row->min), console::fmt(row->max), row->description));
-      return;
-    }
-    const std::optional<f32> value = console::read_value(*second, current);
-    if (!value) {
-      println(console, fmt::format("bad value '{}'", *second));
-      return;
-    }
-    const f32 stored = std::clamp(*value, row->min, row->max);
-    row->set(settings, stored);
-    settings.save();
-    println(console, fmt::format("{} = {} (saved)", row->name, console::fmt(stored)));
-    return;
-  }
-  println(console, fmt::format("unknown command or cvar '{}'", first));
 }
 
 void apply_set(ConsoleState& console, ServerLink network, std::string_view name, f32 value) {

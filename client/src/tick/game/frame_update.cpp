@@ -66,6 +66,28 @@ namespace frame_update_cpp {
 
 bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// The ticks of `history` after `answered` run again from the corrected `state`, each keeping its
+// input, and their records rewritten. They are run where they are, so no list is made, and the
+// scratch state and the records keep their contact lists' room.
+void replay_after(game::VecDeque<PredictedTick>& history, usize answered, game::PlayerState& state,
+                  const torvu::Graph* scene) {
+  game::PlayerState scratch;
+  for (usize k = answered + 1; k < history.size(); ++k) {
+    PredictedTick& tick = history[k];
+    scratch = state;
+    if (scene != nullptr) {
+      // A replayed landing's fall damage was taken when the tick first ran.
+      (void)game::execute_player_simulation_tick(scratch, tick.input_used, *scene, tick.invert_y,
+                                                 std::nullopt, tick.effective_sensitivity, tick.weight_mult);
+    } else {
+      game::simulate_movement_tick_with_all_options(scratch, tick.input_used, tick.invert_y,
+                                                    tick.effective_sensitivity, tick.weight_mult);
+    }
+    copy_movement_state(state, scratch);
+    tick.state_after = state;
+  }
+}
+
 }  // namespace frame_update_cpp
 
 void reconcile_prediction(LocalPrediction& prediction, ServerCorrection& correction, game::PlayerState& state,
@@ -128,23 +150,8 @@ void reconcile_prediction(LocalPrediction& prediction, ServerCorrection& correct
   state.position = game::WorldPos(server.position);
   state.velocity = game::WorldVec(server.velocity);
 
-  // The ticks after the answered one are run again where they are, then the answered ones go:
-  // no list is made, and the scratch state and the records keep their contact lists' room.
-  game::PlayerState scratch;
-  for (usize k = i + 1; k < history.size(); ++k) {
-    PredictedTick& tick = history[k];
-    scratch = state;
-    if (scene != nullptr) {
-      // A replayed landing's fall damage was taken when the tick first ran.
-      (void)game::execute_player_simulation_tick(scratch, tick.input_used, *scene, tick.invert_y,
-                                                 std::nullopt, tick.effective_sensitivity, tick.weight_mult);
-    } else {
-      game::simulate_movement_tick_with_all_options(scratch, tick.input_used, tick.invert_y,
-                                                    tick.effective_sensitivity, tick.weight_mult);
-    }
-    copy_movement_state(state, scratch);
-    tick.state_after = state;
-  }
+  // The ticks after the answered one are run again, then the answered ones go.
+  replay_after(history, i, state, scene);
   drop_through();
 
   const glm::vec3 new_position = state.position.vec();

@@ -164,10 +164,15 @@ void set_push_to_talk(const InputView& view, bool pressed) {
   if (view.push_to_talk) view.push_to_talk(pressed);
 }
 
+// The console's input line emptied and no completion picked, as it is each time it opens or closes.
+void clear_console_line(ConsoleState& console) {
+  console.console_input.clear();
+  console.console_suggest_sel = 0;
+}
+
 void close_console(const InputView& view) {
   view.console.console_open = false;
-  view.console.console_input.clear();
-  view.console.console_suggest_sel = 0;
+  clear_console_line(view.console);
   let_go_of_held_keys(view);
 }
 
@@ -481,8 +486,7 @@ void process_keyboard_input(const InputView& view, const torvu::PhysicalKey& key
   }
   if (pressed && code == KeyCode::Backquote) {
     console.console_open = !console.console_open;
-    console.console_input.clear();
-    console.console_suggest_sel = 0;
+    clear_console_line(console);
     let_go_of_held_keys(view);
     if (console.console_open && console.console_log.empty())
       console_commands::println(console, std::string(kConsoleGreeting));
@@ -525,6 +529,15 @@ void let_go_of_held_keys(const InputView& view) {
   if (const std::optional<VoiceDragState> drag = std::exchange(view.volume_drag.voice_drag, std::nullopt);
       drag && drag->moved)
     view.settings.save();
+}
+
+void put_away_match_input(const InputView& view) {
+  using namespace held_bindings_cpp;
+  let_go_of_held_keys(view);
+  close_chat(view);
+  view.controls.buy_menu_open = false;
+  view.console.console_open = false;
+  clear_console_line(view.console);
 }
 
 void dispatch_bound_input_event(const InputView& view, std::string_view name, bool pressed) {

@@ -113,6 +113,9 @@ void dispatch_bound_input_event(const InputView& view, std::string_view name, bo
 // Every key and modifier the player holds let go, the microphone closed: a screen that takes the
 // keyboard (the menu, the console) also takes the releases.
 void let_go_of_held_keys(const InputView& view);
+// Every key let go and the chat line, the buy menu and the console closed: nothing open or held in
+// a match follows the player into the menu or the next match.
+void put_away_match_input(const InputView& view);
 // Toggles the overlay bound to `name`; false when no overlay binding names it.
 bool try_toggle_debug_overlay(const OverlayToggles& overlays, std::string_view name);
 // The window's pointer captured for play (locked, else confined, and hidden), or given back (free
