@@ -272,9 +272,10 @@ void CharacterInstance::draw_body(torvu::Graph& graph, const CharacterAssets& as
     // The level's surfaces in the material the far body has now; a level that cannot be bound
     // leaves the other in place.
     if (const bool tiny = drawing == BodyDrawing::Tiny; far_drawn && tiny != far_is_tiny) {
-      const torvu::Model& level = tiny ? *assets.tiny_body->data_ref() : *assets.far_body->data_ref();
+      // The lock is held while the level is read: a hot reload may replace its data meanwhile.
+      const auto level = tiny ? assets.tiny_body->data_ref() : assets.far_body->data_ref();
       const torvu::MaterialResource material = mesh->surfaces.get().front().material.get();
-      if (std::vector<torvu::Surface> surfaces = coarse_surfaces(graph, root, level, material); !surfaces.empty()) {
+      if (std::vector<torvu::Surface> surfaces = coarse_surfaces(graph, root, *level, material); !surfaces.empty()) {
         mesh->surfaces_mut() = std::move(surfaces);
         sanitize_tangents_in_subtree(graph, far_body);
         far_is_tiny = tiny;
