@@ -58,6 +58,9 @@ constexpr float kFrameStep = 1.0f / 60.0f;
 // and the turning rotors redraw a cascade only every few frames.
 constexpr int kSmokeFrames = 41;
 constexpr int kWarmUpFrames = 4;
+// Fire frames timed per case: the machine's other work swings a median of nine by a third from
+// one run to the next, more than the ratio the goal allows.
+constexpr int kFireFrames = 25;
 
 struct View {
   glm::vec3 eye;
@@ -273,6 +276,9 @@ void BM_FiresInView(benchmark::State& state) {
   measure_yard(state, yard, view, fmt::format("fires_{}_{}", fires, state.range(1)), step);
   for (client::FireZone& zone : zones) client::remove_fire_zone_nodes(graph, zone);
 }
-BENCHMARK(BM_FiresInView)->ArgsProduct({{0, 8, 32}, {640, 1280}})->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_FiresInView)
+    ->ArgsProduct({{0, 8, 32}, {640, 1280}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kFireFrames);
 
 }  // namespace renderer_smoke_frame_bench

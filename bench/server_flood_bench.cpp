@@ -3,8 +3,9 @@
 // second to a server running its own loop on the real clock, while one joined peer plays beside
 // it. The goals: the heap and the resident size end within 2 MB of where they began, the log gets
 // at most a few lines a second, the server keeps 192 ticks a second and the peer 192 snapshots a
-// second. The crowd sends junk, pings (answered at a bounded rate per address) or Connects of
-// another build (refused, at a bounded rate per address). Figures are read from the three seconds
+// second. The crowd sends junk, pings (answered at a bounded rate per address), Connects of
+// another build (refused, at a bounded rate per address) or Connects of this build (each waiting
+// for the statistics store, up to one per address of the 4096 address buckets). Figures are read from the three seconds
 // from the flood's start; "datagrams_in_lines" are the flood's datagrams the server's lines name
 // or count (for junk, the rest were dropped by the kernel).
 // Last measured (a loaded 15-core VM, Checked build): junk, heap +22 to +35 KiB and at most 7
@@ -14,7 +15,9 @@
 // second in all three, resident size +28 KiB. Before the gate had a fixed table, junk made +8.7 MB
 // of heap, +6 to 7 MB resident and 64 000 lines in the flood's second; before a full table of
 // address buckets was swept at most once a second, pings and Connects held the server to 27 and
-// 32 ticks a second.
+// 32 ticks a second. Connects of this build: heap +960 KiB, at most 10 lines a second, 191 to 192
+// ticks and snapshots a second; before the admissions waiting were found by address in one
+// lookup (not a walk over all of them for every Connect), 58 to 122.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -108,16 +111,19 @@ usize resident_bytes() {
   return resident * static_cast<usize>(::sysconf(_SC_PAGESIZE));
 }
 
-// What the crowd sends: junk, pings as a server browser's, or Connects of another build.
+// What the crowd sends: junk, pings as a server browser's, Connects of another build, or Connects
+// of this build (each costs the statistics store its queries, so thousands wait their answers).
 std::vector<char> flood_payload(int kind) {
   if (kind == 0) return {'\xde', '\xad', '\xbe', '\xef', '\x00', '\x01'};
   const CM message = kind == 1 ? CM(CM::Ping{0, 0})
                                : CM(CM::Connect{"Crowd", game::Team::Red, fmt::format("{:032x}", 0xC20D),
-                                                "another-build", "", false});
+                                                kind == 2 ? std::string("another-build") : std::string(game::build_id()),
+                                                "", false});
   const std::vector<game::u8> bytes = *proto::NetworkSocket::serialize_message(message);
   return {bytes.begin(), bytes.end()};
 }
-constexpr std::array<std::string_view, 3> kPayloadNames = {"junk", "pings", "connects of another build"};
+constexpr std::array<std::string_view, 4> kPayloadNames = {"junk", "pings", "connects of another build",
+                                                           "connects of this build"};
 
 // Sends `kSenders` datagrams of `payload` to the server, each from 127.1.a.b of its own, spread
 // evenly over `kFloodLength`.
@@ -290,6 +296,6 @@ void BM_ServerFloodedByACrowdOfAddresses(benchmark::State& state) {
 BENCHMARK(BM_ServerFloodedByACrowdOfAddresses)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->DenseRange(0, 2);
+    ->DenseRange(0, 3);
 
 }  // namespace server_flood_bench

@@ -63,6 +63,7 @@ void AdmissionWorker::submit(AdmissionJob job, MonoClock::time_point now) {
   {
     std::lock_guard lock(mutex_);
     const game::u64 seq = next_seq_++;
+    ++in_flight_addresses_[job.addr];
     in_flight_.push_back({seq, job, now});
     jobs_.emplace_back(seq, std::move(job));
   }
@@ -74,18 +75,17 @@ std::vector<AdmissionResult> AdmissionWorker::take_finished(MonoClock::time_poin
   {
     std::lock_guard lock(mutex_);
     out = std::exchange(finished_, {});
-    for (auto it = in_flight_.begin(); it != in_flight_.end();) {
-      if (now < it->since || now - it->since < limit_) {
-        ++it;
-        continue;
-      }
-      // Still queued: it is not asked at all.
-      std::erase_if(jobs_, [seq = it->seq](const auto& queued) { return queued.first == seq; });
+    // The oldest first: the walk ends at the first job still within the limit.
+    while (!in_flight_.empty() && now >= in_flight_.front().since && now - in_flight_.front().since >= limit_) {
+      Pending& oldest = in_flight_.front();
+      // Still queued: it is not asked at all. Queued jobs are in the same order.
+      while (!jobs_.empty() && jobs_.front().first <= oldest.seq) jobs_.pop_front();
+      forget_address(oldest.job.addr);
       AdmissionResult defaults;
-      defaults.job = std::move(it->job);
+      defaults.job = std::move(oldest.job);
       defaults.unanswered = true;
       out.push_back(std::move(defaults));
-      it = in_flight_.erase(it);
+      in_flight_.pop_front();
     }
   }
   idle_.notify_all();
@@ -94,7 +94,12 @@ std::vector<AdmissionResult> AdmissionWorker::take_finished(MonoClock::time_poin
 
 bool AdmissionWorker::pending_for(const game::protocol::SocketAddress& addr) const {
   std::lock_guard lock(mutex_);
-  return std::ranges::any_of(in_flight_, [&](const Pending& p) { return p.job.addr == addr; });
+  return in_flight_addresses_.contains(addr);
+}
+
+void AdmissionWorker::forget_address(const game::protocol::SocketAddress& addr) {
+  const auto it = in_flight_addresses_.find(addr);
+  if (it != in_flight_addresses_.end() && --it->second == 0) in_flight_addresses_.erase(it);
 }
 
 void AdmissionWorker::wait_idle() {
@@ -117,6 +122,7 @@ void AdmissionWorker::run(std::stop_token stop) {
       const auto it = std::ranges::find_if(in_flight_, [seq = job.first](const Pending& p) { return p.seq == seq; });
       // Otherwise the job went ahead without this answer.
       if (it != in_flight_.end()) {
+        forget_address(it->job.addr);
         in_flight_.erase(it);
         finished_.push_back(std::move(result));
       }

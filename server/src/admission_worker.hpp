@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "game/protocol/career.hpp"
@@ -75,6 +76,8 @@ class AdmissionWorker {
   };
 
   void run(std::stop_token stop);
+  // One job of the address left `in_flight_` (the lock held).
+  void forget_address(const game::protocol::SocketAddress& addr);
   AdmissionResult answer_from_store(AdmissionJob job);
 
   stats::StatsHandle* stats_ = nullptr;
@@ -86,7 +89,10 @@ class AdmissionWorker {
   game::u64 next_seq_ = 0;
   std::deque<std::pair<game::u64, AdmissionJob>> jobs_;
   std::vector<AdmissionResult> finished_;
-  std::vector<Pending> in_flight_;
+  // In the order submitted, which is the order of `since`.
+  std::deque<Pending> in_flight_;
+  // How many of `in_flight_` each address has: asked for every Connect, of a crowd of thousands.
+  std::unordered_map<game::protocol::SocketAddress, game::u32> in_flight_addresses_;
   std::jthread thread_;
 };
 

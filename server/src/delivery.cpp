@@ -60,6 +60,14 @@ std::optional<u64> superseded_by(const proto::ServerMessage& message) {
   // His money, but for a round's bonus, which the client also lists.
   if (const auto* m = std::get_if<proto::ServerMessage::MoneyUpdate>(&message.value); m && !proto::is_round_bonus(m->reason))
     return subject(m->player_id);
+  // What the reporter holds against one target, each answer whole.
+  if (const auto* m = std::get_if<proto::ServerMessage::ReportMask>(&message.value)) return subject(m->target);
+  // The whole count of the vote: the newest says all the older ones did.
+  if (std::holds_alternative<proto::ServerMessage::MapVoteTally>(message.value)) return subject(game::kNoPlayer);
+  // The server's own line, when the same text is still being repeated (a refusal answered to
+  // each of a player's repeated requests).
+  if (const auto* m = std::get_if<proto::ServerMessage::Chat>(&message.value); m && m->player_id == game::kNoPlayer)
+    return std::hash<std::string_view>{}(m->text) ^ (u64{message.value.index()} << 56);
   return std::nullopt;
 }
 

@@ -339,6 +339,12 @@ void ServerCore::handle_client_ready(const CM::ClientReady& ready, const SocketA
     return;
   }
   if (client.stage == ClientStage::Playing) return;
+  const auto now = clock();
+  if (client.stage == ClientStage::BaselineSent && client.baseline_sent_at && now >= *client.baseline_sent_at &&
+      now - *client.baseline_sent_at < kBaselineRepeatSpacing) {
+    client.last_heard = now;
+    return;
+  }
 
   proto::BaselineSnapshot base;
   base.tick = game::Tick(game_state.tick);
@@ -362,6 +368,7 @@ void ServerCore::handle_client_ready(const CM::ClientReady& ready, const SocketA
   auto bytes = proto::NetworkSocket::serialize_message(proto::ServerMessage(std::move(base)));
   if (!bytes) torvu::panic("BaselineSnapshot must serialize");
   send_bytes(*bytes, from);
+  client.baseline_sent_at = now;
 
   if (client.stage == ClientStage::BaselineSent) {
     client.last_heard = clock();

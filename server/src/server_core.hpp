@@ -76,6 +76,9 @@ inline constexpr u64 kThrowTicks = 68;
 inline constexpr usize kMaxStashedPlayers = 1024;
 // What a MAC text of a Connect is kept to: a real one has 17 characters.
 inline constexpr usize kMaxMacText = 64;
+// A joining client repeats its ready every half second until the baseline comes; a baseline
+// again sooner than this is a repeat nobody asked for, and it costs a whole encoded state.
+inline constexpr MonoClock::duration kBaselineRepeatSpacing = std::chrono::milliseconds(250);
 // Places of the gate of lines about senders by address: a flood picks as many addresses as it
 // likes, so a crowd of them writes at most this many lines a second and one line counting the rest.
 inline constexpr usize kSenderLinePlaces = 4;
@@ -96,6 +99,7 @@ struct Client {
   f32 rating = 1.0f;
   proto::CareerCard career;
   ClientStage stage = ClientStage::AwaitingReady;
+  std::optional<MonoClock::time_point> baseline_sent_at;
   bool is_bot = false;  // one of the host's own bot processes (see ServerConfig::bot_client_ids)
 };
 

@@ -321,7 +321,7 @@ TEST_F(HostileSendersTest, APurchaseFloodKeepsOnlyTheNewestStateOfEachRepeated) 
   Harness h(*folder_, [](ServerConfig& c) { c.casual = true; });
   TestPeer a(h.port()), b(h.port());
   const game::PlayerId aid = join(h, a, "A", client_id_of(1));
-  join(h, b, "B", client_id_of(2));
+  const game::PlayerId bid = join(h, b, "B", client_id_of(2));
   // Both keep talking, or the server would time them out.
   const auto settle = [&](int ticks) {
     for (int tick = 0; tick < ticks; ++tick) {
@@ -341,9 +341,17 @@ TEST_F(HostileSendersTest, APurchaseFloodKeepsOnlyTheNewestStateOfEachRepeated) 
       {"buy and refund", [&](int i) { return i % 2 ? CM(CM::RefundWeapon{smg}) : CM(CM::BuyWeapon{smg, false}); }},
       {"ready and not", [&](int i) { return CM(CM::SetReady{i % 2 == 0}); }},
       {"consent and not", [&](int i) { return CM(CM::SetShortStartConsent{i % 2 == 0}); }},
+      {"a map approved and withdrawn", [&](int i) { return CM(CM::MapVote{0, i % 2 == 0}); }},
+      {"a team switch on cooldown", [&](int) { return CM(CM::ChangeTeam{game::Team::Spectator}); }},
+      {"a report withdrawn", [&](int) { return CM(CM::ReportPlayer{bid, proto::ReportReason::Toxic, false}); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.name.starts_with("a map")) {
+      h.core().match->map_voting.map_vote = match::MapVoteState{{"yard", "dunes"}, {}, 600.0f};
+      h.core().stats.event(stats::Request::VoteStarted{{"yard", "dunes"}});
+    }
+    if (c.name.starts_with("a team")) h.core().team_change_cooldown[aid] = 600.0f;
     usize most_queued = 0;
     int n = 0;
     for (int tick = 0; tick < 96; ++tick) {
@@ -355,9 +363,21 @@ TEST_F(HostileSendersTest, APurchaseFloodKeepsOnlyTheNewestStateOfEachRepeated) 
       b.drain();
     }
     // Each change sent once, and only the newest of each state repeated: not eight copies of each.
+    // The store's answers too (a report's mask), which come on its own thread.
+    h.core().stats.flush();
+    h.step();
+    most_queued = std::max(most_queued, h.core().resend_queue.size());
     EXPECT_LT(most_queued, 16u);
     settle(192);
-    a.drain(), a.clear();
+    a.drain();
+    if (c.name.starts_with("a report")) {
+      // The reporter still learns where his reports stand: none against B.
+      const auto mask = a.last<proto::ServerMessage::ReportMask>();
+      ASSERT_TRUE(mask.has_value());
+      EXPECT_EQ(mask->target, bid);
+      EXPECT_EQ(mask->reasons, 0u);
+    }
+    a.clear();
     const auto* np = h.core().game_state.get_player(aid);
     ASSERT_NE(np, nullptr);
     // What the other player holds last is what the server holds.
@@ -372,8 +392,169 @@ TEST_F(HostileSendersTest, APurchaseFloodKeepsOnlyTheNewestStateOfEachRepeated) 
       ASSERT_TRUE(ready.has_value());
       EXPECT_EQ(ready->ready, h.core().match_record().ready.contains(aid));
     }
+    if (c.name.starts_with("a map")) {
+      const auto tally = b.last<proto::ServerMessage::MapVoteTally>();
+      ASSERT_TRUE(tally.has_value());
+      EXPECT_EQ(tally->tallies, h.core().match->map_voting.compute_map_vote_counts());
+      h.core().match->map_voting.map_vote.reset();
+    }
     b.clear();
   }
+}
+
+TEST_F(HostileSendersTest, AJoinersRepeatedReadyIsAnsweredAsOftenAsAClientRepeatsIt) {
+  Harness h(*folder_);
+  TestPeer a(h.port()), b(h.port());
+  join(h, a, "A", client_id_of(1));
+  b.connect("B", client_id_of(2));
+  h.settle();
+  b.send(CM::ClientReady{h.core().map_sha256});
+  h.pass();
+  b.drain();
+  ASSERT_EQ(b.count<proto::BaselineSnapshot>(), 1u);
+  // Each ready costs the server a whole baseline and its bytes: as many as the rate allows,
+  // from a client that never takes the baseline, are answered a few times, not 400.
+  for (int i = 0; i < 400; ++i) {
+    b.send(CM::ClientReady{h.core().map_sha256});
+    if (i % 50 == 49) h.pass(), b.drain();
+  }
+  h.pass();
+  b.drain();
+  EXPECT_EQ(b.count<proto::BaselineSnapshot>(), 1u);
+  // A client's retry, half a second on, still gets the baseline it asks for.
+  for (int retry = 2; retry <= 4; ++retry) {
+    h.clock.advance(500ms);
+    h.pass();
+    b.send(CM::ClientReady{h.core().map_sha256});
+    h.pass();
+    b.drain();
+    EXPECT_EQ(b.count<proto::BaselineSnapshot>(), static_cast<usize>(retry));
+  }
+  EXPECT_EQ(h.core().clients.size(), 2u) << "the joiner stays connected";
+}
+
+TEST_F(HostileSendersTest, ATeamSwitchFloodInTheWarmUpSwitchesASecondAtMost) {
+  Harness h(*folder_, [](ServerConfig& c) {
+    c.casual = false;
+    c.warmup_secs = 600.0f;
+  });
+  TestPeer a(h.port()), b(h.port());
+  const game::PlayerId aid = join(h, a, "A", client_id_of(1));
+  join(h, b, "B", client_id_of(2));
+  h.step(2);
+  b.drain(), b.clear();
+  usize most_queued = 0;
+  int n = 0;
+  for (int tick = 0; tick < 192; ++tick) {
+    // As fast as the rate allows: 800 a second, each to the other team.
+    for (int k = 0; k < (tick % 5 == 0 ? 5 : 4); ++k, ++n)
+      a.send(CM::ChangeTeam{n % 2 == 0 ? game::Team::Blue : game::Team::Red});
+    if (tick % 16 == 0) a.send(CM::InputFrames{}), b.send(CM::InputFrames{});
+    h.step();
+    most_queued = std::max(most_queued, h.core().resend_queue.size());
+    b.drain();
+  }
+  usize switches = 0;
+  for (const auto& died : b.all<proto::ServerMessage::PlayerDied>())
+    if (died.victim_id == aid && std::holds_alternative<proto::KillType::TeamSwitch>(died.kill_type.value)) ++switches;
+  // Each switch kills, respawns and re-equips him before everyone, reliably: 800 of them a second
+  // were most of the server's tick.
+  EXPECT_GE(switches, 1u);
+  EXPECT_LE(switches, 2u);
+  EXPECT_LT(most_queued, 64u);
+  // A second on, he switches again at once.
+  h.step(192);
+  const game::Team now_on = h.core().game_state.get_player(aid)->team;
+  const game::Team other = now_on == game::Team::Red ? game::Team::Blue : game::Team::Red;
+  a.send(CM::ChangeTeam{other});
+  h.pass();
+  EXPECT_EQ(h.core().game_state.get_player(aid)->team, other);
+}
+
+TEST_F(HostileSendersTest, APlayersControlMessagesCountOnlyFromTheAddressAndPortHeJoinedFrom) {
+  Harness h(*folder_, [](ServerConfig& c) { c.casual = true; });
+  TestPeer a(h.port()), b(h.port());
+  const game::PlayerId aid = join(h, a, "A", client_id_of(1));
+  join(h, b, "B", client_id_of(2));
+  const u16 a_port = a.local().port();
+  // Beside him on his host, and on another host with his port.
+  std::vector<std::unique_ptr<TestPeer>> impostors;
+  impostors.push_back(std::make_unique<TestPeer>(h.port()));
+  impostors.push_back(std::make_unique<TestPeer>(h.port(), fmt::format("127.0.0.2:{}", a_port)));
+  std::array<u8, 32> other_map = h.core().map_sha256;
+  other_map[0] ^= 1;
+  const std::vector<CM> messages = {
+      CM(CM::Disconnect{}),
+      CM(CM::ClientReady{other_map}),
+      CM(CM::ClientReady{h.core().map_sha256}),
+      CM(CM::ChangeTeam{game::Team::Blue}),
+      CM(CM::SetReady{true}),
+      CM(CM::Chat{"not him", false}),
+      CM(CM::Reliable{1, CM(CM::Disconnect{})}),
+  };
+  h.step(2);
+  a.drain(), b.drain(), a.clear(), b.clear();
+  const game::Team team = h.core().game_state.get_player(aid)->team;
+  for (auto& impostor : impostors) {
+    for (const CM& m : messages) impostor->send(m);
+    h.pass();
+    h.step(2);
+    a.send(CM::InputFrames{});
+    b.send(CM::InputFrames{});
+    h.step();
+    impostor->drain();
+    SCOPED_TRACE(impostor->local().to_string());
+    EXPECT_TRUE(h.core().clients.contains(aid));
+    EXPECT_EQ(h.core().clients.at(aid).stage, ClientStage::Playing);
+    EXPECT_EQ(h.core().game_state.get_player(aid)->team, team);
+    EXPECT_FALSE(h.core().match_record().ready.contains(aid));
+    EXPECT_EQ(impostor->count<proto::BaselineSnapshot>(), 0u);
+    EXPECT_EQ(impostor->count<proto::ServerMessage::ConnectRejected>(), 0u);
+  }
+  b.drain();
+  EXPECT_EQ(b.count<proto::ServerMessage::PlayerLeft>(), 0u);
+  EXPECT_EQ(b.count<proto::ServerMessage::Chat>(), 0u);
+  EXPECT_EQ(b.count<proto::ServerMessage::ReadyChanged>(), 0u);
+  a.drain();
+  EXPECT_EQ(a.count<proto::ServerMessage::ConnectRejected>(), 0u);
+  // And the same messages from where he joined do act: his goodbye removes him.
+  a.send(CM::Disconnect{});
+  h.pass();
+  EXPECT_FALSE(h.core().clients.contains(aid));
+}
+
+TEST_F(HostileSendersTest, ACrowdPassingThroughTheWarmUpLeavesNoRecordOfItsPlayersBehind) {
+  Harness h(*folder_, [](ServerConfig& c) { c.casual = true; });
+  TestPeer a(h.port());
+  const game::PlayerId aid = join(h, a, "A", client_id_of(1));
+  u64 tick = 0;
+  const auto input = [&tick](bool fire) {
+    proto::InputFrame f;
+    f.client_tick = game::Tick(++tick);
+    f.left = tick % 2 == 0;
+    f.fire = fire;
+    return CM(CM::InputFrames{{f}, std::nullopt});
+  };
+  constexpr int kPassing = 200;
+  for (int n = 0; n < kPassing; ++n) {
+    TestPeer c(h.port(), fmt::format("127.4.{}.{}:0", n / 250, 1 + n % 250));
+    join(h, c, fmt::format("C{}", n), client_id_of(100 + n));
+    // Each moves, reports the one who stays and goes: a new player id every time.
+    c.send(CM::ReportPlayer{aid, proto::ReportReason::Cheating, true});
+    for (int i = 0; i < 4; ++i) {
+      c.send(input(false));
+      a.send(input(false));
+      h.step();
+    }
+    c.send(CM::Disconnect{});
+    h.pass();
+    a.drain(), a.clear();
+  }
+  ASSERT_EQ(h.core().clients.size(), 1u);
+  ASSERT_EQ(h.core().match_record().phase, RoundState::Warmup);
+  const match::Match& m = *h.core().match;
+  EXPECT_LE(m.recorder.input_watch.size(), 1u);
+  EXPECT_LE(m.kick_votes.match_reports.size(), 1u);
 }
 
 }  // namespace

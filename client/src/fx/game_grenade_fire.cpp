@@ -36,6 +36,13 @@ glm::vec4 tangent_of(glm::vec3 n) {
   return glm::vec4(glm::normalize(glm::cross(n, reference)), 1.0f);
 }
 
+// Every ember disc is the same cylinder: one surface for them all.
+const torvu::SurfaceResource& ember_disc_surface() {
+  static const torvu::SurfaceResource disc =
+      torvu::SurfaceResource::new_embedded(torvu::make_cylinder(16, kTileRadius, 0.05f, glm::mat4(1.0f)));
+  return disc;
+}
+
 }  // namespace game_grenade_fire_cpp
 
 game::u64 flame_seed(glm::vec3 point) {
@@ -81,14 +88,17 @@ FireZone build_fire_zone(torvu::Graph& graph, glm::vec3 point, std::span<const g
   zone.position = point;
   f32 spread = 0.001f;
   for (const glm::vec3& t : tiles) spread = std::max(spread, std::hypot(t.x - point.x, t.z - point.z));
+  // The discs of a zone keep one colour from start to fade, so they share one material: with the
+  // one surface, a shadow map takes them as one draw list of many instances, not one list each.
+  const EffectMaterial ember = effect_material(torvu::Color::from_rgba(255, 80, 0, 255));
   for (const glm::vec3& t : tiles) {
     FireTile tile;
     tile.center_x = t.x;
     tile.center_z = t.z;
     tile.ground_y = t.y;
-    tile.material = effect_material(torvu::Color::from_rgba(255, 80, 0, 255));
+    tile.material = ember;
     std::vector<EffectPart> parts;
-    parts.push_back({torvu::make_cylinder(16, kTileRadius, 0.05f, glm::mat4(1.0f)), tile.material});
+    parts.push_back({ember_disc_surface(), tile.material});
     tile.handle = build_effect_mesh(graph, "MolotovEmber", std::move(parts),
                                     {{t.x, t.y + 0.05f, t.z}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f), kGrowFrom});
     // Two dozen discs a fire, alike but for their places: one draw in the view. Their shadows

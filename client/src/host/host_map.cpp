@@ -137,6 +137,9 @@ std::expected<fs::path, std::string> place_under_maps(const fs::path& glb, const
   const fs::path source = fs::weakly_canonical(glb, ec);
   if (ec) return std::unexpected(fmt::format("--host-map: {}: {}", path_text(glb), ec.message()));
   if (inside(source, maps)) return glb;
+  // A folder, a device or a pipe can never be copied: said before a map folder is made for it.
+  if (!fs::is_regular_file(glb, ec))
+    return std::unexpected(fmt::format("--host-map: {} is not a regular file", path_text(glb)));
   const fs::path folder = data_root / "data" / "maps" / glb.stem();
   fs::create_directories(folder, ec);
   if (ec) return std::unexpected(fmt::format("failed to create {}: {}", path_text(folder), ec.message()));

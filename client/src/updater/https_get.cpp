@@ -3,11 +3,17 @@
 #include "client/updater/background.hpp"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
@@ -18,10 +24,14 @@ using game::usize;
 
 namespace {
 
+// An authority file is a few kilobytes; a system bundle is a few hundred.
+constexpr usize kMaxCaFileBytes = 8u << 20;
+
 struct HttpsGetState {
   CURL* easy = nullptr;
   BodySink on_body;
   std::string ca_file{};
+  std::string ca_pem{};  // the file's bytes, read before the request
   bool headers_done = false;  // the final response's headers are in: what follows is its body
   bool body_started = false;
   std::string status_error{};  // "HTTP {}"
@@ -69,10 +79,57 @@ usize on_https_body(char* data, usize size, usize count, void* user) {
   return size * count;
 }
 
+// The bytes of a plain file of at most kMaxCaFileBytes. Opened without blocking and read once, so
+// that a pipe or a device named as the file can neither hold the request nor feed it forever.
+std::optional<std::string> read_ca_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<usize>(info.st_size) > kMaxCaFileBytes)
+    return std::nullopt;
+  std::string bytes;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return bytes;
+    bytes.append(buffer, static_cast<usize>(n));
+    if (bytes.size() > kMaxCaFileBytes) return std::nullopt;
+  }
+}
+
+// The certificates and revocation lists of the PEM text, added as a file of them would be.
+bool add_pem_authorities(X509_STORE* store, const std::string& pem) {
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), &BIO_free);
+  if (!bio) return false;
+  STACK_OF(X509_INFO)* infos = PEM_X509_INFO_read_bio(bio.get(), nullptr, nullptr, nullptr);
+  if (infos == nullptr) return false;
+  int added = 0;
+  bool failed = false;
+  for (int i = 0; i < sk_X509_INFO_num(infos); ++i) {
+    const X509_INFO* info = sk_X509_INFO_value(infos, i);
+    if (info->x509 != nullptr) {
+      failed |= X509_STORE_add_cert(store, info->x509) != 1;
+      ++added;
+    }
+    if (info->crl != nullptr) {
+      failed |= X509_STORE_add_crl(store, info->crl) != 1;
+      ++added;
+    }
+  }
+  sk_X509_INFO_pop_free(infos, X509_INFO_free);
+  return added > 0 && !failed;
+}
+
 CURLcode add_extra_ca(CURL*, void* ssl_ctx, void* user) {
   auto* state = static_cast<HttpsGetState*>(user);
   X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
-  if (store == nullptr || X509_STORE_load_file(store, state->ca_file.c_str()) != 1) {
+  if (store == nullptr || !add_pem_authorities(store, state->ca_pem)) {
     state->ca_error = fmt::format("update CA file {} could not be read", state->ca_file);
     return CURLE_SSL_CACERT_BADFILE;
   }
@@ -104,6 +161,13 @@ std::expected<void, GetError> get(std::string_view url, std::chrono::millisecond
   CURL* h = easy.get();
 
   HttpsGetState state{.easy = h, .on_body = on_body, .ca_file = std::string(ca_file)};
+  if (!state.ca_file.empty()) {
+    std::optional<std::string> pem = read_ca_file(state.ca_file);
+    if (!pem)
+      return std::unexpected(
+          GetError{GetError::Stage::Request, fmt::format("update CA file {} could not be read", state.ca_file)});
+    state.ca_pem = std::move(*pem);
+  }
   char error_buffer[CURL_ERROR_SIZE] = {};
   const std::string url_text(url);
 

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <cstdlib>
 #include <thread>
@@ -168,6 +169,27 @@ TEST(PlaceUnderMaps, AGlbOutsideDataMapsIsCopiedWithItsImagesAndNeverOverwrites)
   ASSERT_FALSE(conflict);
   EXPECT_NE(conflict.error().find("already exists and differs"), std::string::npos) << conflict.error();
   EXPECT_EQ(read_text(folder / "arena_baked.glb"), "arena") << "never overwritten";
+}
+
+TEST(PlaceUnderMaps, WhatIsNoFileIsRefusedWithoutLeavingAFolderInDataMaps) {
+  TempDir d;
+  fs::create_directories(d.path() / "elsewhere/arena");
+  ASSERT_EQ(::mkfifo((d.path() / "elsewhere/pipe.glb").c_str(), 0600), 0);
+  ASSERT_TRUE(fs::exists("/dev/null"));
+  struct Case {
+    fs::path given;
+    std::string stem;
+  };
+  const Case cases[] = {{d.path() / "elsewhere/arena", "arena"}, {d.path() / "elsewhere/pipe.glb", "pipe"},
+                        {"/dev/null", "null"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given.string());
+    const auto placed = place_under_maps(c.given, d.path());
+    ASSERT_FALSE(placed);
+    EXPECT_NE(placed.error().find("is not a regular file"), std::string::npos) << placed.error();
+    EXPECT_NE(placed.error().find(c.given.string()), std::string::npos) << placed.error();
+    EXPECT_FALSE(fs::exists(d.path() / "data/maps" / c.stem)) << "nothing made for a map that cannot be";
+  }
 }
 
 // A fake `blender` first on PATH and its folder of plans and records; the executable's

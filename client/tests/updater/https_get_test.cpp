@@ -1,6 +1,16 @@
 #include "client/updater/https_get.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <fmt/format.h>
 
 #include "updater_test_support.hpp"
 
@@ -108,6 +118,57 @@ TEST(HttpsGet, TellsRequestFromBodyFailures) {
   ASSERT_FALSE(sunk.has_value());
   EXPECT_EQ(sunk.error().stage, GetError::Stage::Sink);
   EXPECT_EQ(sunk.error().text, "full");
+}
+
+TEST(HttpsGet, ACaFileThatIsNoFileOrTooLargeIsRefusedWithoutWaitingOnIt) {
+  HttpsFixture server;
+  server.serve_body("/x", "secret");
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / fmt::format("varlen-ca-{}", ::getpid());
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path pipe = dir / "ca.pem";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  // A pipe nobody writes would hold the start-up for good: a writer comes only when the fetch
+  // has not returned after a long while, and says so.
+  std::atomic<bool> returned{false};
+  std::atomic<bool> rescued{false};
+  std::thread rescue([&] {
+    for (int i = 0; i < 100 && !returned; ++i) std::this_thread::sleep_for(100ms);
+    if (returned) return;
+    rescued = true;
+    const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  });
+  const Fetched from_pipe = fetch(server.base_url() + "/x", pipe.string());
+  returned = true;
+  rescue.join();
+  EXPECT_FALSE(rescued) << "the fetch waited on the pipe";
+  ASSERT_FALSE(from_pipe.result.has_value());
+  EXPECT_EQ(from_pipe.result.error().text, "update CA file " + pipe.string() + " could not be read");
+
+  struct Case {
+    std::string_view name;
+    std::string ca_file;
+  };
+  const std::filesystem::path huge = dir / "huge.pem";
+  {
+    std::ofstream out(huge, std::ios::binary);
+    const std::string chunk(1 << 20, '#');
+    for (int i = 0; i < 65; ++i) out << chunk;
+  }
+  const std::vector<Case> cases = {{"a folder", dir.string()}, {"a device", "/dev/zero"}, {"65 MiB", huge.string()}};
+  for (const Case& c : cases) {
+    const Fetched got = fetch(server.base_url() + "/x", c.ca_file);
+    ASSERT_FALSE(got.result.has_value()) << c.name;
+    EXPECT_EQ(got.result.error().text, "update CA file " + c.ca_file + " could not be read") << c.name;
+    EXPECT_EQ(got.body, "") << c.name;
+  }
+  // The same authority read from a plain file still verifies the site.
+  const std::filesystem::path copy = dir / "copy.pem";
+  std::filesystem::copy_file(server.ca_file(), copy);
+  const Fetched trusted = fetch(server.base_url() + "/x", copy.string());
+  ASSERT_TRUE(trusted.result.has_value()) << trusted.result.error().text;
+  EXPECT_EQ(trusted.body, "secret");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -160,6 +160,8 @@ void KickVotes::forget(PlayerId player) {
     it = it->second.empty() ? kick_votes.erase(it) : std::next(it);
   }
   match_kick_vote_counts.erase(player);
+  // Counted by player id, and one who comes back gets a new id: his count goes with him.
+  match_reports.erase(player);
   sent_tallies.erase(player);
 }
 

@@ -214,7 +214,8 @@ void StartRules::handle_change_team(PlayerId player, Team team) {
     s.send_server_chat_to_player(player, "Team switching is disabled during live rounds (comp mode).");
     return;
   }
-  s.apply_team_change(player, team);
+  if (auto left = s.team_change_cooldown(player); left && *left > 0.0f) return;
+  if (s.apply_team_change(player, team)) s.set_team_change_cooldown(player, kCompTeamChangeSpacingSecs);
 }
 
 }  // namespace varlen::server::match

@@ -189,6 +189,8 @@ void StatsRecorder::stats_refresh_extras(PlayerId player) {
 
 void StatsRecorder::stats_note_disconnect(PlayerId player) {
   stats_refresh_extras(player);
+  // Folded only for players still here: his would wait for good in a warm-up without end.
+  input_watch.erase(player);
   const auto client = m_.services.client(player);
   if (!client) return;
   auto it = accums.find(client->client_id);

@@ -161,6 +161,30 @@ TEST(GrenadeDetonation, TheEmbersOfBurningFiresDrawAsOneBatchInTheViewAndOneByOn
   }
 }
 
+// A shadow map takes a fire's discs, one surface and one material, as one draw list whose
+// instances are the discs: its key and its draws cost one list a fire, not one a disc.
+TEST(GrenadeDetonation, AShadowMapTakesEachFiresDiscsAsOneListOfInstances) {
+  Detonations d;
+  const usize tiles = d.two_burning_fires();
+  ASSERT_EQ(d.t.game.effects.fire_zones.size(), 2u);
+  const auto* disc = d.s.scene.graph.try_get_as<torvu::Mesh>(d.t.game.effects.fire_zones.at(0).tiles.at(0).handle);
+  ASSERT_NE(disc, nullptr);
+  const void* disc_surface = disc->surfaces.get().at(0).data.get().untyped.identity();
+  for (std::string_view pass : {torvu::kDirectionalShadowPassName, torvu::kPointShadowPassName}) {
+    std::vector<usize> lists;
+    for (const torvu::RenderDataBundle& bundle : d.drawn_over_the_fires(pass).bundles)
+      if (bundle.data.untyped.identity() == disc_surface) lists.push_back(bundle.instances.size());
+    ASSERT_EQ(lists.size(), 2u) << pass;
+    EXPECT_EQ(lists[0] + lists[1], tiles) << pass;
+  }
+  // Fading, every disc of a fire takes its colour together.
+  FireZone& zone = d.t.game.effects.fire_zones.at(0);
+  zone.age = 7.4f;
+  (void)step_fire_zone(d.s.scene.graph, zone, 1.0f / 60.0f, std::nullopt);
+  for (const FireTile& tile : zone.tiles)
+    EXPECT_LT(tile.material.data_ref()->property("diffuseColor")->as<torvu::Color>()->a, 255) << "faded";
+}
+
 // A running scenario hears of the smoke and of the fire and its tiles; the blasts tell it nothing.
 TEST(GrenadeDetonation, AScenarioHearsOfTheSmokeTheFireAndItsTiles) {
   Detonations d;

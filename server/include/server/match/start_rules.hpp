@@ -21,6 +21,9 @@ struct BalanceMove {
 };
 
 inline constexpr f32 kTeamChangeCooldownSecs = 10.0f;
+// Competitive play has no cooldown, but each switch kills, respawns and re-equips the player
+// before everyone: one a second is all a player can use, and all a flood of them costs.
+inline constexpr f32 kCompTeamChangeSpacingSecs = 1.0f;
 
 class StartRules {
  public:
