@@ -255,6 +255,43 @@ void BM_CrowdOfSoldiersPosedAfterEachStep(benchmark::State& state) {
 }
 BENCHMARK(BM_CrowdOfSoldiersPosedAfterEachStep)->Unit(benchmark::kMicrosecond);
 
+// A crowd's near bodies, 16 soldiers drawn whole and walking, over drawn frames of three steps
+// each (the posing, the blend and the graph step after it): arg 0 all in view and large on the
+// screen (posed and turned on every frame), 1 all in view but small on it (at a far body's rate,
+// turned when posed), 2 all out of view (their shadow alone seen: at a far body's rate, unturned).
+void BM_CrowdsNearBodiesPosedByTheirSize(benchmark::State& state) {
+  SoldierWorld world;
+  if (!world.manager) return state.SkipWithError("no soldier");
+  constexpr u32 kSoldiers = 16;
+  constexpr f32 kFrame = 3.0f / 192.0f;
+  std::vector<CharacterUpdate> updates;
+  for (u32 i = 0; i < kSoldiers; ++i)
+    updates.push_back(world.update(i + 1, {2.0f * static_cast<f32>(i % 4), 0.0f, 2.0f * static_cast<f32>(i / 4)}));
+  for (const CharacterUpdate& u : updates) world.manager->update_player(world.scene, u);
+  for (auto& [id, c] : world.manager->characters_mut()) {
+    c.body_drawing = BodyDrawing::WholeWithFarShadow;
+    c.half_rate_pose = state.range(0) == 1;
+    c.in_view = state.range(0) != 2;
+  }
+  torvu::Graph& graph = world.scene.graph;
+  graph.update(glm::vec2(1.0f), kFrame, {});
+  f32 t = 0.0f;
+  for (auto _ : state) {
+    t += kFrame;
+    for (u32 i = 0; i < updates.size(); ++i) {
+      CharacterUpdate& u = updates[i];
+      walk_soldier(u, i, t, 2.0f);
+      u.animation_state = AnimationState::Walking;
+      world.manager->update_player(world.scene, u);
+    }
+    pose_after_step(graph, *world.manager, kFrame, t);
+    blend_recorded_poses(graph, *world.manager, t);
+    graph.update(glm::vec2(1.0f), kFrame, {});
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_CrowdsNearBodiesPosedByTheirSize)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
 void BM_ShotThroughTenSoldiers(benchmark::State& state) {
   SoldierWorld world;
   if (!world.manager) return state.SkipWithError("no soldier");

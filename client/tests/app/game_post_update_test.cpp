@@ -233,18 +233,25 @@ TEST(PostUpdate, AFarBodyOutOfViewKeepsItsPoseUntilItIsInView) {
 }
 
 // Slow frames pose a far body on one in two and a tiny one (a few pixels tall) on one in four,
-// for the time of all of them; a body drawn whole on each.
+// for the time of all of them; a body drawn whole on each in view, and as a far body is out of
+// view (its coarse shadow alone seen) or small on the screen.
 TEST(PostUpdate, SlowFramesPoseAFarBodyOnOneInTwoAndATinyOneOnOneInFour) {
   struct Case {
     game::BodyDrawing drawing;
     int posed;  // of 12 frames
+    bool in_view = true;
+    bool half_rate = false;
   };
   for (const Case c : {Case{game::BodyDrawing::Far, 6}, Case{game::BodyDrawing::Tiny, 3},
-                       Case{game::BodyDrawing::WholeWithFarShadow, 12}}) {
-    SCOPED_TRACE(static_cast<int>(c.drawing));
+                       Case{game::BodyDrawing::WholeWithFarShadow, 12},
+                       Case{game::BodyDrawing::WholeWithFarShadow, 6, false},
+                       Case{game::BodyDrawing::WholeWithFarShadow, 6, true, true}}) {
+    SCOPED_TRACE(static_cast<int>(c.drawing) * 4 + (c.in_view ? 1 : 0) + (c.half_rate ? 2 : 0));
     SoldierRig r;
     game::CharacterInstance& body = r.spawn(1, WeaponType::Rifle);
     body.body_drawing = c.drawing;
+    body.in_view = c.in_view;
+    body.half_rate_pose = c.half_rate;
     const game::BoneSnapshot& snap = body.bone_snapshot;
     int posed = 0;
     std::optional<f64> last;
@@ -263,7 +270,7 @@ TEST(PostUpdate, SlowFramesPoseAFarBodyOnOneInTwoAndATinyOneOnOneInFour) {
     EXPECT_EQ(posed, c.posed);
     if (c.drawing == game::BodyDrawing::Tiny) {
       for (usize i = 1; i < owed.size(); ++i) EXPECT_NEAR(owed[i], 12.0f / 192.0f, 1e-5f) << "four frames' time";
-    } else if (c.drawing == game::BodyDrawing::Far) {
+    } else if (c.drawing == game::BodyDrawing::Far || !c.in_view || c.half_rate) {
       for (usize i = 1; i < owed.size(); ++i) EXPECT_NEAR(owed[i], 6.0f / 192.0f, 1e-5f) << "two frames' time";
     }
   }

@@ -205,10 +205,16 @@ const CharacterMachine* character_machine(const torvu::Graph& graph, NodeHandle 
 }
 
 bool CharacterInstance::pose_at_drawn_rate(torvu::Graph& graph, f32 dt) {
-  if (current_animation == AnimationState::Dead || absm.is_none()) return true;
+  if (current_animation == AnimationState::Dead || absm.is_none()) {
+    // Nothing to pose: a body drawn whole takes its turns and its refresh as a posed one does.
+    if (!posed_as_far()) far_posed = true;
+    return true;
+  }
   if (auto node = graph.try_get_node_mut(absm); node && (**node)->base().is_enabled())
     (**node)->base_mut().set_enabled(false);
-  const bool sparse = drawn_far(body_drawing);
+  const bool sparse = posed_sparsely();
+  // A whole body out of view still shows its shadow.
+  const bool seen = in_view || !drawn_far(body_drawing);
   const bool tiny = body_drawing == BodyDrawing::Tiny;
   const torvu::u8 frames = tiny ? kTinyPoseFrames : kFarPoseFrames;
   // Each far body on its own tick of the few: one turned far starts a share of the wait in; so
@@ -220,7 +226,7 @@ bool CharacterInstance::pose_at_drawn_rate(torvu::Graph& graph, f32 dt) {
   far_pose_time += dt;
   if (sparse && far_frames_waited < frames) ++far_frames_waited;
   // Slightly under the whole wait, so that steps of a tick each reach it on the third.
-  far_posed = !sparse || (in_view && far_pose_time >= (static_cast<f32>(kFarPoseTicks) - 0.5f) * kTickSeconds &&
+  far_posed = !sparse || (seen && far_pose_time >= (static_cast<f32>(kFarPoseTicks) - 0.5f) * kTickSeconds &&
                           far_frames_waited >= frames);
   if (!far_posed) return false;
   far_frames_waited = 0;

@@ -155,7 +155,7 @@ void CharacterManager::update_player(torvu::Scene& scene, const CharacterUpdate&
     c.update_back_bomb(graph, back_bomb_wanted);
     // A far body takes its colour (a ray to the ceiling and a walk of its meshes) on the frames
     // it is posed on.
-    if (!drawn_far(c.body_drawing) || c.far_posed)
+    if (!c.posed_as_far() || c.far_posed)
       c.update_team_tint(graph, u.position, u.tint_saturation, u.tint_brightness, &assets_.far_materials);
   }
 }
@@ -182,7 +182,8 @@ void CharacterManager::remove_player(torvu::Graph& graph, PlayerId id) {
 
 void CharacterManager::apply_aim_twist_all(torvu::Graph& graph) {
   for (auto& [id, c] : characters_) {
-    if (!c.aim_twist_chain || c.current_animation == AnimationState::Dead || drawn_far(c.body_drawing))
+    if (!c.aim_twist_chain || c.current_animation == AnimationState::Dead || c.posed_as_far() ||
+        !c.far_posed)
       continue;
     const AimTwistChain& chain = *c.aim_twist_chain;
     const auto lower = graph.try_get_node_mut(chain.spine_001);
@@ -202,7 +203,8 @@ void CharacterManager::apply_aim_twist_all(torvu::Graph& graph) {
 
 void CharacterManager::apply_look_at_all(torvu::Graph& graph) {
   for (auto& [id, c] : characters_) {
-    if (!c.look_at_chain || c.current_animation == AnimationState::Dead || drawn_far(c.body_drawing))
+    if (!c.look_at_chain || c.current_animation == AnimationState::Dead || c.posed_as_far() ||
+        !c.far_posed)
       continue;
     if (const auto angles = look_at::look_angles(c.aim_yaw, c.body_yaw, c.aim_pitch))
       look_at_body(graph, c, *angles);

@@ -96,8 +96,10 @@ void place_feet(torvu::Graph& graph, CharacterInstance& c, f32 dt) {
 }
 
 // A crowd's far body (see update_mover_detail) shows none of the fine turns of the feet, spine,
-// head and arms: a few centimetres at twenty metres and more.
-bool turned_finely(const CharacterInstance& c) { return !drawn_far(c.body_drawing); }
+// head and arms: a few centimetres at twenty metres and more; nor does the coarse shadow of a
+// whole body out of view. A body posed at a far body's rate is turned on the frames it is posed on,
+// the turns being made on the pose.
+bool turned_finely(const CharacterInstance& c) { return !c.posed_as_far() && c.far_posed; }
 
 void refresh_bodies(torvu::Graph& graph, const CharacterManager& manager) {
   for (const auto& [id, c] : manager.characters())
@@ -259,7 +261,7 @@ void pose_after_step(torvu::Graph& graph, CharacterManager& manager, f32 dt, f64
   for (auto& [id, c] : manager.characters_mut()) {
     if (turned_finely(c)) {
       place_feet(graph, c, dt);
-    } else {
+    } else if (c.posed_as_far()) {
       c.plant_l.world_lock.reset();
       c.plant_r.world_lock.reset();
     }

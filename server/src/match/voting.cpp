@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <numbers>
 #include <system_error>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "game/player.hpp"
 #include "server/match/match.hpp"
 #include "stats/stats_handle.hpp"
 
@@ -28,6 +30,18 @@ void reset_match_stats(proto::NetworkPlayer& p, u32 money) {
   p.money = money;
   p.last_killer_id.reset();
   p.last_kill_type = KillType{};
+}
+
+// Where a player's movement stands on a map just loaded: nowhere yet (the rejoin puts him at a
+// spawn), in the air until his first step lands, whole and alive. The tick writes this state
+// into his record, so whatever the last match left in it would come back on the new map.
+game::PlayerState movement_on_a_new_map() {
+  game::PlayerState s;
+  s.yaw = std::numbers::pi_v<f32>;
+  s.is_grounded = false;
+  s.was_grounded = false;
+  s.time_since_grounded = 1.0f;
+  return s;
 }
 
 }  // namespace
@@ -235,6 +249,8 @@ std::expected<void, std::string> MapVoting::reload_map(const std::string& path) 
     if (ServerPlayerRef sp = s.server_player(id); sp && playing) MatchFlow::give_default_loadout(*sp.inventory);
   }
   m_.combat.clear_all_assist_state();
+  for (const auto& [id, p] : s.game_state().players)
+    if (ServerPlayerRef sp = s.server_player(id)) *sp.state = movement_on_a_new_map();
   // The bodies went with the old scene.
   m_.bomb.clear_round();
   m_.bomb.carrier.reset();

@@ -83,6 +83,48 @@ TEST(MapVoting, TiesGoToTheLaterMapAndAChangeKeepsEveryone) {
   EXPECT_EQ(v.fake.rec(1).team, Team::Red);
 }
 
+// The tick writes each player's movement state into his record: a change of map that left the
+// old match's wounds, death or crouch there would bring them back on the new map.
+TEST(MapVoting, AChangeOfMapLeavesEveryPlayerWholeAndStandingWhateverTheLastMatchLeft) {
+  struct Case {
+    const char* name;
+    u32 id;
+    f32 health;
+    bool alive;
+    f32 crouch;
+  };
+  const Case cases[] = {
+      {"wounded and crouched", 1, 41.0f, true, 1.0f},
+      {"dead at the match's end", 2, 0.0f, false, 0.0f},
+      {"spectator", 3, 100.0f, true, 0.0f},
+  };
+  Vote v;
+  for (const Case& c : cases) {
+    game::PlayerState& s = v.fake.players.at(PlayerId(c.id)).state;
+    s.health = game::Hp(c.health);
+    s.is_alive = c.alive;
+    s.crouch_progress = c.crouch;
+    s.is_crouching = c.crouch > 0.0f;
+    s.velocity = game::WorldVec(3.0f, 0.0f, 1.0f);
+    s.pitch = 0.4f;
+    s.respawn_timer = 2.0f;
+    s.wall_contact_normals.push_back(game::WorldVec(1.0f, 0.0f, 0.0f));
+  }
+  ASSERT_TRUE(v.match.map_voting.reload_map(catalog_map_path("gamma")));
+  for (const Case& c : cases) {
+    const game::PlayerState& s = v.fake.players.at(PlayerId(c.id)).state;
+    EXPECT_EQ(s.health.get(), 100.0f) << c.name;
+    EXPECT_TRUE(s.is_alive) << c.name;
+    EXPECT_EQ(s.crouch_progress, 0.0f) << c.name;
+    EXPECT_FALSE(s.is_crouching) << c.name;
+    EXPECT_EQ(s.velocity.vec(), glm::vec3(0.0f)) << c.name;
+    EXPECT_EQ(s.pitch, 0.0f) << c.name;
+    EXPECT_EQ(s.respawn_timer, 0.0f) << c.name;
+    EXPECT_TRUE(s.wall_contact_normals.empty()) << c.name;
+    EXPECT_FALSE(s.is_grounded) << c.name << ": in the air until the first step on the new map";
+  }
+}
+
 TEST(MapVoting, AMapThatFailsToLoadLeavesTheOldOneRunning) {
   Vote v;
   v.fake.world_loader = [](const std::string&) -> std::expected<void, std::string> {

@@ -218,14 +218,17 @@ std::optional<DeathCameraStart> apply_local_player(PlayerTallies& tallies, PeerR
     }
   }
 
-  // Only ever lowers: a snapshot may trail a heal the client already applied. The message check
-  // keeps the health finite and at least 0; the test stays for direct callers.
+  // A snapshot only ever lowers it: it may trail a heal the client already applied. A baseline is
+  // the server's whole record and stands either way: after a change of map it is whole again. The
+  // message check keeps the health finite and at least 0; the test stays for direct callers.
   const f32 local = state.health.get();
   if (p.is_alive && state.is_alive && std::isfinite(p.health) && local > p.health + 0.5f) {
     if (!baseline)
       VARLEN_SERVER_WARN(warn, ServerWarning::LocalDamage, kTarget,
                          "Recovered missed PlayerDamaged via GameState.health ({:.1f} → {:.1f})", local,
                          p.health);
+    state.health = game::Hp(std::max(p.health, 0.0f));
+  } else if (baseline && p.is_alive && state.is_alive && std::isfinite(p.health)) {
     state.health = game::Hp(std::max(p.health, 0.0f));
   }
   correction.pending_reconcile = PendingReconcile{p.acked_client_tick, p.position, p.velocity};

@@ -451,6 +451,8 @@ void update_mover_detail(game::CharacterManager* characters, const GrenadeState&
         return held_shown ? Far : Tiny;
       }();
       character.draw_body(graph, characters->assets(), drawing);
+      character.half_rate_pose = crowded && character.in_view && !game::drawn_far(drawing) &&
+                                 !within(eye, at, whole_reach * kWholeEveryFrameShare);
       if (const std::optional<WeaponType> held = character.current_weapon_type;
           held && !game::is_grenade(*held) && *held != WeaponType::Bomb)
         held_batches.place(graph, character.weapon, *held, crowded && !near);

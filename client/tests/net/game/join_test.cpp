@@ -376,6 +376,40 @@ TEST(JoinOnLoopback, AfterAMapChangeHeFacesTheWayTheNewSpawnFaces) {
   EXPECT_NEAR(g.player.state.yaw, spawn_yaw, 1e-4f);
 }
 
+// Wounded when the map vote changed the map: he starts the new map whole, on the server, whose
+// tick writes his movement state into his record, and in his own HUD, which the baseline heals.
+TEST(JoinOnLoopback, AfterTheMapVoteChangesTheMapAWoundedPlayerIsWholeOnBothSides) {
+  Loopback l;
+  Game& g = l.c.game;
+  ASSERT_NO_FATAL_FAILURE(l.join_and_play());
+  const PlayerId me = *g.connection.my_player_id;
+  server::ServerCore& core = l.h.core();
+  core.players.at(me).state.health = game::Hp(41.0f);
+  core.game_state.get_player_mut(me)->health = 41.0f;
+  ASSERT_NO_FATAL_FAILURE(l.play());
+  ASSERT_EQ(g.player.state.health.get(), 41.0f) << "the snapshot told him of the wound";
+  const usize repairs = l.c.count("Recovered missed");
+
+  ASSERT_TRUE(core.match->map_voting.reload_map(kNetcode));
+  ASSERT_TRUE(l.c.readable());
+  l.c.step();
+  ASSERT_NO_FATAL_FAILURE(l.to_playing());
+  // Frames to simulate: the ticks that take them write his record from his movement state.
+  proto::ClientMessage::InputFrames frames;
+  for (u64 t = 1; t <= 3; ++t) {
+    proto::InputFrame f;
+    f.client_tick = game::Tick(t);
+    frames.frames.push_back(f);
+  }
+  g.network->send(std::move(frames));
+  l.h.pass();
+  ASSERT_NO_FATAL_FAILURE(l.play(6));
+  EXPECT_GE(core.players.at(me).frames_consumed, 3u) << "his frames were simulated";
+  EXPECT_EQ(core.game_state.get_player(me)->health, 100.0f) << "on the server, after its ticks";
+  EXPECT_EQ(g.player.state.health.get(), 100.0f) << "in his HUD";
+  EXPECT_EQ(l.c.count("Recovered missed"), repairs) << "the baseline is the whole state: no message was lost";
+}
+
 // A slow update let the client repeat its Connect while the first answer was on its way: the
 // server answers both, and both answers arrive in one pass.
 TEST(JoinOnLoopback, AConnectRepeatedBeforeItsAnswerArrivedIsAcceptedOnce) {

@@ -836,6 +836,9 @@ TEST(MoverDetail, ACrowdsBodiesChangeDrawingByTheLinesTheyCover) {
                                                                        : game::BodyDrawing::Tiny;
       EXPECT_EQ(t.graph()[body.weapon].base().visibility(), small_shown) << "held as far as small items are drawn";
       EXPECT_EQ(body.body_drawing, expected);
+      EXPECT_EQ(body.half_rate_pose, expected == game::BodyDrawing::WholeWithFarShadow &&
+                                         d >= kMoverShadowReach * c.scale * kWholeEveryFrameShare)
+          << "a whole body small on the screen is posed at a far body's rate";
       const auto* far = t.graph().try_get_as<torvu::Mesh>(body.far_body);
       ASSERT_NE(far, nullptr);
       EXPECT_EQ(far->base.cast_shadows(), d < kMoverShadowReach) << "the shadow is the same at every size";

@@ -218,6 +218,19 @@ struct CharacterInstance {
   bool posed_tiny = false;
   torvu::u8 far_frames_waited = 0;
 
+  // A crowd's whole body in view, past the share of its reach where it covers a sixth of a
+  // 1080-line view or less: posed, and turned finely, at a far body's rate (see
+  // pose_at_drawn_rate), its limbs a pixel or two apart between frames.
+  bool half_rate_pose = false;
+
+  // Posed as a far body is, at its rate and without the fine turns: drawn far, or drawn whole near
+  // the eye but out of view, where only its shadow (the far body's) may be seen.
+  bool posed_as_far() const {
+    return drawn_far(body_drawing) || (body_drawing == BodyDrawing::WholeWithFarShadow && !in_view);
+  }
+  // Posed at a far body's rate, with or without the fine turns.
+  bool posed_sparsely() const { return posed_as_far() || half_rate_pose; }
+
   // A body at `position` (its feet) in `scene`. A model without a right or a left hand bone is
   // an error with its message (the nodes added so far are removed again).
   static std::expected<CharacterInstance, std::string> spawn(torvu::Scene& scene, const CharacterAssets& assets,
@@ -239,7 +252,8 @@ struct CharacterInstance {
   // node is off, so that the scene's update does not pose it again on every step. Drawn as the far
   // body, it is posed only once kFarPoseTicks ticks and kFarPoseFrames drawn frames (the tiny
   // body kTinyPoseFrames) have gone by since its last pose, for their time, and not at all out of
-  // view. True when the pose is this call's.
+  // view; so is a whole body out of view that casts its shadow (posed_as_far), but in view or not.
+  // True when the pose is this call's.
   bool pose_at_drawn_rate(torvu::Graph& graph, f32 dt);
   // Records the state and switches the machine: off while Dead, one-shot clips restarted on entry.
   void apply_state_to_absm(torvu::Graph& graph, AnimationState new_state);

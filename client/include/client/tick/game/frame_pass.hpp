@@ -202,6 +202,10 @@ inline constexpr game::f32 kSmallItemReach = 40.0f;
 // kSmallItemReach); its grenades, weapons on the ground and the weapons its characters hold are
 // drawn within kSmallItemReach, the copies of each kind merged into one draw a pass (one shared
 // material, a grenade's coarse shape) until the list is back within kCrowdedMovers.
+// A crowd's whole body in view past this share of the reach it is drawn whole within, where it
+// covers under a sixth of a 1080-line view, is posed at a far body's rate
+// (game::CharacterInstance::half_rate_pose).
+inline constexpr game::f32 kWholeEveryFrameShare = 0.5f;
 // A crowd's far characters outside `view` are left unposed (see game::CharacterInstance::in_view).
 void update_mover_detail(game::CharacterManager* characters, const GrenadeState& grenades, const GroundWeapons& ground,
                          glm::vec3 eye, torvu::Graph& graph, const ViewCone& view = {});
