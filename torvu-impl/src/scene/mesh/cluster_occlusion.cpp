@@ -1,11 +1,13 @@
 #include "torvu-impl/scene/mesh/cluster_occlusion.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
+#include <glm/gtc/matrix_access.hpp>
 #include <glm/matrix.hpp>
 
 #include "torvu-impl/scene/render_data.hpp"
@@ -125,6 +127,22 @@ void ClusterOcclusion::prepare() {
   // An orthographic view's rays are parallel, starting on its near plane.
   forward_ = corners_.front().direction;
   if (!perspective_) eye_ = corners_.front().origin;
+  // Where a normalised device coordinate along an axis equals a value, the view's points satisfy
+  // one linear equation: the planes through the eye (or along the parallel rays) between cells.
+  const auto sides = [&](int axis, std::vector<glm::vec4>& planes) {
+    planes.reserve(kCells + 1);
+    const glm::vec4 along = glm::row(view_projection_, axis);
+    const glm::vec4 w = glm::row(view_projection_, 3);
+    for (usize i = 0; i <= kCells; ++i) {
+      const f32 at = grid_lo_[axis] + span[axis] * static_cast<f32>(i) / static_cast<f32>(kCells);
+      const glm::vec4 plane = along - at * w;
+      const f32 length = glm::length(glm::vec3(plane));
+      if (!(length > 0.0f) || !std::isfinite(length)) return false;
+      planes.push_back(plane / length);
+    }
+    return true;
+  };
+  if (!sides(0, columns_) || !sides(1, rows_)) return;
   usable_ = std::isfinite(near_reach_);
 }
 
@@ -208,6 +226,65 @@ std::optional<ClusterOcclusion::Box> ClusterOcclusion::ndc_box(glm::vec3 centre,
   if (!std::isfinite(lo.x + lo.y + hi.x + hi.y)) return std::nullopt;
   if (!(hi.x >= -1.0f && hi.y >= -1.0f && lo.x <= 1.0f && lo.y <= 1.0f)) return std::nullopt;
   return Box{glm::clamp(lo, -1.0f, 1.0f), glm::clamp(hi, -1.0f, 1.0f)};
+}
+
+bool ClusterOcclusion::behind(const std::vector<f32>& depth, const Cells& cells, glm::vec3 centre, f32 radius) const {
+  const f32 reach = perspective_ ? glm::distance(centre, eye_) : glm::dot(centre - eye_, forward_);
+  const f32 nearest = reach - radius;
+  // A ball the near plane may cut is open towards the eye.
+  if (!(nearest > near_reach_) || !std::isfinite(reach)) return false;
+  // What rounding may take from the surfaces' distances and the ball's distances to the cells'
+  // sides is given back.
+  const f32 margin = 1e-4f * (1.0f + reach + radius);
+  const f32 slack = 1e-4f * (1.0f + reach + radius);
+  // How far the centre lies beyond the side of each column and row of the cells that it lies
+  // outside of, and that side's outward normal; the grid's own edges hold every ball's outline.
+  struct Side {
+    f32 beyond = 0.0f;
+    glm::vec3 normal{0.0f};
+  };
+  const glm::vec4 at(centre, 1.0f);
+  const auto outside = [&](const std::vector<glm::vec4>& planes, usize i) {
+    Side side;
+    if (i > 0 && -glm::dot(planes[i], at) > side.beyond) side = {-glm::dot(planes[i], at), -glm::vec3(planes[i])};
+    if (i + 1 < kCells && glm::dot(planes[i + 1], at) > side.beyond)
+      side = {glm::dot(planes[i + 1], at), glm::vec3(planes[i + 1])};
+    return side;
+  };
+  std::array<Side, kCells> across{};
+  std::array<Side, kCells> up{};
+  for (usize x = cells.x0; x <= cells.x1; ++x) across[x] = outside(columns_, x);
+  for (usize y = cells.y0; y <= cells.y1; ++y) up[y] = outside(rows_, y);
+  // The distance from the centre to the part of space within both a column's and a row's sides,
+  // which holds every ray through their cell: past the two sides' edge it is the distance to
+  // that edge, else to the farther side.
+  const auto off_cell = [&](const Side& a, const Side& b) {
+    const f32 far_side = std::max(a.beyond, b.beyond);
+    if (!(a.beyond > 0.0f && b.beyond > 0.0f)) return far_side;
+    const f32 c = glm::dot(a.normal, b.normal);
+    const f32 sine2 = 1.0f - c * c;
+    if (!(sine2 > 1e-3f)) return far_side;
+    if (!(a.beyond > c * b.beyond && b.beyond > c * a.beyond)) return far_side;
+    const f32 edge2 = (a.beyond * a.beyond + b.beyond * b.beyond - 2.0f * c * a.beyond * b.beyond) / sine2;
+    return std::max(far_side, std::sqrt(std::max(edge2, 0.0f)));
+  };
+  const f32 r2 = radius * radius;
+  for (usize y = cells.y0; y <= cells.y1; ++y) {
+    for (usize x = cells.x0; x <= cells.x1; ++x) {
+      const f32 surface = depth[y * kCells + x] + margin;
+      // No ray meets the ball nearer than its nearest point.
+      if (surface < nearest) continue;
+      const f32 off = off_cell(across[x], up[y]) - slack;
+      if (off >= radius) continue;
+      if (!(off > 0.0f)) return false;
+      // Along a ray passing `off` from the centre, the ball begins where the ray, as far as its
+      // foot nearest the centre, less the half chord; the farther the ray passes, the later.
+      const f32 off2 = off * off;
+      const f32 foot = perspective_ ? std::sqrt(std::max(reach * reach - off2, 0.0f)) : reach;
+      if (!(surface < foot - std::sqrt(r2 - off2))) return false;
+    }
+  }
+  return true;
 }
 
 void ClusterOcclusion::fill(std::vector<f32>& depth, const Ball& ball) const {
@@ -303,13 +380,7 @@ std::vector<std::vector<bool>> ClusterOcclusion::seen() {
     }
     const Cluster& cluster = candidates_[item.candidate].clusters[item.cluster];
     if (item.box) {
-      const Cells cells = cells_of(*item.box);
-      // What rounding may take from the solid surfaces' distances is given back.
-      const f32 margin = 1e-4f * (1.0f + std::abs(item.nearest));
-      bool hidden = true;
-      for (usize y = cells.y0; hidden && y <= cells.y1; ++y)
-        for (usize x = cells.x0; hidden && x <= cells.x1; ++x) hidden = depth[y * kCells + x] + margin < item.nearest;
-      if (hidden) {
+      if (behind(depth, cells_of(*item.box), cluster.centre, cluster.radius)) {
         out[item.candidate][item.cluster] = false;
         continue;
       }

@@ -242,6 +242,47 @@ TEST(ClusterOcclusion, AClusterWithinASolidsOutlineIsHidden) {
   }
 }
 
+// A puff behind a nearer one is hidden where its own nearest point along each cell's rays lies
+// beyond the nearer surface, even where the box of its outline reaches cells the nearer one does
+// not cover (its corners, which it does not reach) or where the nearer surface lies beyond the
+// puff's nearest point but not beyond what the puff shows there; a puff that shows past the rim
+// stays.
+TEST(ClusterOcclusion, APuffIsTestedAlongEachCellsRays) {
+  struct Case {
+    std::string name;
+    ObserverView view;
+    ClusterOcclusion::Cluster front;
+    ClusterOcclusion::Cluster back;
+    bool back_seen;
+  };
+  const glm::vec3 eye(0.0f, 0.0f, 20.0f);
+  const std::vector<Case> cases{
+      {"nearly as wide, just behind", perspective_view(eye, glm::vec3(0.0f)), ball({0, 0, 0}, 3.2f, 3.0f),
+       ball({0, 0, -1.5f}, 2.6f, 2.3f), false},
+      {"as wide, close behind, seen from near", perspective_view({0, 0, 9}, glm::vec3(0.0f)),
+       ball({0, 0, 0}, 3.2f, 3.0f), ball({0.3f, 0, -1.2f}, 2.4f, 2.0f), false},
+      {"orthographic, as wide less a cell", orthographic_view({0, 50, 0}, glm::vec3(0.0f), 8.0f),
+       ball({0, 0, 0}, 3.2f, 3.0f), ball({0, -2.0f, 0}, 2.7f, 2.4f), false},
+      {"peeking past the rim", perspective_view(eye, glm::vec3(0.0f)), ball({0, 0, 0}, 3.2f, 3.0f),
+       ball({0.9f, 0, -1.5f}, 2.6f, 2.3f), true},
+      {"orthographic, wider than the front", orthographic_view({0, 50, 0}, glm::vec3(0.0f), 8.0f),
+       ball({0, 0, 0}, 3.2f, 3.0f), ball({0, -2.0f, 0}, 3.1f, 2.8f), true},
+  };
+  for (const Case& c : cases) {
+    ClusterOcclusion occlusion(c.view);
+    occlusion.add_candidate({{}, nullptr, 2, 2, {c.front, c.back}});
+    const auto seen = occlusion.seen()[0];
+    EXPECT_TRUE(seen[0]) << c.name;
+    EXPECT_EQ(seen[1], c.back_seen) << c.name;
+    const bool perspective = c.view.projection_matrix[3][3] == 0.0f;
+    EXPECT_EQ(reachable(c.back, {c.front}, c.view,
+                        perspective ? std::optional<glm::vec3>(c.view.translation) : std::nullopt,
+                        glm::vec3(0.0f, -1.0f, 0.0f)),
+              c.back_seen)
+        << c.name;
+  }
+}
+
 TEST(ClusterOcclusion, KeptRangeDrawsTheKeptClustersRuns) {
   ClusterOcclusion::Candidate candidate{{}, nullptr, 4, 40, {}};
   for (u32 k = 0; k < 4; ++k) candidate.clusters.push_back({k * 10, 10, glm::vec3(0.0f), 1.0f, 0.0f});

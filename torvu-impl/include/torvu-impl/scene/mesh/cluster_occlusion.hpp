@@ -100,6 +100,10 @@ class ClusterOcclusion {
   // The box of the ball's outline itself where the projection allows it to be found exactly (an
   // orthographic one, or a perspective one with the ball wholly in front of the eye); else none.
   std::optional<Box> outline_box(glm::vec3 centre, f32 radius) const;
+  // Whether every ray of the view through `cells` that meets the ball does so beyond `depth`'s
+  // surface in its cell, the ball's nearest point along the cell's rays bounded from its distance
+  // to the cell's sides.
+  bool behind(const std::vector<f32>& depth, const Cells& cells, glm::vec3 centre, f32 radius) const;
   f32 nearest(glm::vec3 centre, f32 radius) const;
   std::optional<Cells> footprint(glm::vec3 centre, f32 radius) const;
   Cells cells_of(const Box& box) const;
@@ -118,6 +122,10 @@ class ClusterOcclusion {
   glm::vec2 grid_lo_{-1.0f};
   glm::vec2 grid_hi_{1.0f};
   std::vector<Ray> corners_;  // (kCells + 1)^2, row by row
+  // The planes between the grid's columns and between its rows, left to right and bottom to top,
+  // as unit normals and offsets, each facing the cells after it.
+  std::vector<glm::vec4> columns_;
+  std::vector<glm::vec4> rows_;
   std::vector<Candidate> candidates_;
   std::vector<Ball> solids_;
 };
