@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace varlen::scenario_driver {
 
@@ -32,6 +34,32 @@ void read_some(int& fd, std::string& into) {
   }
 }
 
+// Texts and the pointer arrays over them, built before the fork: the driver has threads, so
+// the child may take no lock one of them held (an allocation may wait forever).
+struct ExecImage {
+  std::vector<std::string> texts;
+  std::vector<char*> pointers;
+  explicit ExecImage(std::vector<std::string> t) : texts(std::move(t)) {
+    for (std::string& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+  }
+  ExecImage(const ExecImage&) = delete;
+};
+
+// The driver's environment with the spec's variables set over it.
+std::vector<std::string> child_environment(const ChildSpec& spec) {
+  std::vector<std::string> env;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    const std::string_view entry = *e;
+    const std::string_view name = entry.substr(0, entry.find('='));
+    bool overridden = false;
+    for (const auto& [key, value] : spec.env) overridden |= name == key;
+    if (!overridden) env.emplace_back(entry);
+  }
+  for (const auto& [key, value] : spec.env) env.push_back(key + "=" + value);
+  return env;
+}
+
 }  // namespace
 
 ChildRun run_child(const ChildSpec& spec) {
@@ -43,25 +71,28 @@ ChildRun run_child(const ChildSpec& spec) {
     run.end.exit_status = 127;
     return run;
   }
+  ExecImage argv(spec.argv);
+  ExecImage envp(child_environment(spec));
+  const std::string cwd = spec.cwd.string();
+  const std::string cannot_enter = "cannot enter " + cwd + ": ";
+  const std::string cannot_start = "cannot start " + spec.argv.front() + ": ";
   const Clock::time_point started = Clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
+    // Only async-signal-safe calls from here to exec; strerror's texts are static.
+    const auto fail = [](const std::string& what) {
+      const char* reason = ::strerrordesc_np(errno);
+      (void)!::write(STDERR_FILENO, what.data(), what.size());
+      if (reason != nullptr) (void)!::write(STDERR_FILENO, reason, std::strlen(reason));
+      (void)!::write(STDERR_FILENO, "\n", 1);
+      ::_exit(127);
+    };
     ::setpgid(0, 0);
     ::dup2(out_pipe[1], STDOUT_FILENO);
     ::dup2(err_pipe[1], STDERR_FILENO);
-    for (const auto& [key, value] : spec.env) ::setenv(key.c_str(), value.c_str(), 1);
-    if (!spec.cwd.empty() && ::chdir(spec.cwd.c_str()) != 0) {
-      const std::string msg = "cannot enter " + spec.cwd.string() + ": " + std::strerror(errno) + "\n";
-      (void)!::write(STDERR_FILENO, msg.data(), msg.size());
-      ::_exit(127);
-    }
-    std::vector<char*> argv;
-    for (const std::string& arg : spec.argv) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    const std::string msg = "cannot start " + spec.argv.front() + ": " + std::strerror(errno) + "\n";
-    (void)!::write(STDERR_FILENO, msg.data(), msg.size());
-    ::_exit(127);
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) fail(cannot_enter);
+    ::execve(argv.pointers[0], argv.pointers.data(), envp.pointers.data());
+    fail(cannot_start);
   }
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
