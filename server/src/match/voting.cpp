@@ -33,10 +33,14 @@ void reset_match_stats(proto::NetworkPlayer& p, u32 money) {
 }
 
 // Where a player's movement stands on a map just loaded: nowhere yet (the rejoin puts him at a
-// spawn), in the air until his first step lands, whole and alive. The tick writes this state
-// into his record, so whatever the last match left in it would come back on the new map.
-game::PlayerState movement_on_a_new_map() {
+// spawn), in the air until his first step lands, on his team and as alive as his record now
+// says. The tick writes this state into his record, so whatever the last match left in it would
+// come back on the new map.
+game::PlayerState movement_on_a_new_map(const proto::NetworkPlayer& record) {
   game::PlayerState s;
+  s.team = record.team;
+  s.is_alive = record.is_alive;
+  s.health = game::Hp(record.health);
   s.yaw = std::numbers::pi_v<f32>;
   s.is_grounded = false;
   s.was_grounded = false;
@@ -250,7 +254,7 @@ std::expected<void, std::string> MapVoting::reload_map(const std::string& path) 
   }
   m_.combat.clear_all_assist_state();
   for (const auto& [id, p] : s.game_state().players)
-    if (ServerPlayerRef sp = s.server_player(id)) *sp.state = movement_on_a_new_map();
+    if (ServerPlayerRef sp = s.server_player(id)) *sp.state = movement_on_a_new_map(p);
   // The bodies went with the old scene.
   m_.bomb.clear_round();
   m_.bomb.carrier.reset();

@@ -92,11 +92,12 @@ TEST(MapVoting, AChangeOfMapLeavesEveryPlayerWholeAndStandingWhateverTheLastMatc
     f32 health;
     bool alive;
     f32 crouch;
+    bool alive_after;  // a spectator stays out of the world
   };
   const Case cases[] = {
-      {"wounded and crouched", 1, 41.0f, true, 1.0f},
-      {"dead at the match's end", 2, 0.0f, false, 0.0f},
-      {"spectator", 3, 100.0f, true, 0.0f},
+      {"wounded and crouched", 1, 41.0f, true, 1.0f, true},
+      {"dead at the match's end", 2, 0.0f, false, 0.0f, true},
+      {"spectator", 3, 100.0f, false, 0.0f, false},
   };
   Vote v;
   for (const Case& c : cases) {
@@ -113,8 +114,9 @@ TEST(MapVoting, AChangeOfMapLeavesEveryPlayerWholeAndStandingWhateverTheLastMatc
   ASSERT_TRUE(v.match.map_voting.reload_map(catalog_map_path("gamma")));
   for (const Case& c : cases) {
     const game::PlayerState& s = v.fake.players.at(PlayerId(c.id)).state;
-    EXPECT_EQ(s.health.get(), 100.0f) << c.name;
-    EXPECT_TRUE(s.is_alive) << c.name;
+    EXPECT_EQ(s.health.get(), c.alive_after ? 100.0f : 0.0f) << c.name;
+    EXPECT_EQ(s.is_alive, c.alive_after) << c.name;
+    EXPECT_EQ(s.team, v.fake.rec(c.id).team) << c.name << ": a player's team is his still";
     EXPECT_EQ(s.crouch_progress, 0.0f) << c.name;
     EXPECT_FALSE(s.is_crouching) << c.name;
     EXPECT_EQ(s.velocity.vec(), glm::vec3(0.0f)) << c.name;

@@ -46,7 +46,7 @@ struct ExecImage {
   ExecImage(const ExecImage&) = delete;
 };
 
-// The driver's environment with the spec's variables set over it.
+// The driver's environment with the child's own variables set over it.
 std::vector<std::string> child_environment(const ChildSpec& spec) {
   std::vector<std::string> env;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
