@@ -70,6 +70,8 @@ bool rewrite_in_place(SurfaceData& data, std::span<Part> parts, usize index, con
   const u32 end_vertices = v.vertex_count;
   const usize end_triangles = t.triangles.size();
   if (parts[index].vertices > end_vertices || parts[index].triangles > end_triangles) return false;
+  const u64 vertex_edits = v.modifications_counter;
+  const u64 triangle_edits = t.modifications_counter;
   fill(v, t);
   const u32 vertices = v.vertex_count - end_vertices;
   const usize triangles = t.triangles.size() - end_triangles;
@@ -77,6 +79,9 @@ bool rewrite_in_place(SurfaceData& data, std::span<Part> parts, usize index, con
               t.triangles.size() >= end_triangles && triangles == parts[index].triangles - first_triangle;
   for (usize i = 0; fits && i < triangles; ++i)
     for (const u32 at : t.triangles[end_triangles + i].indices) fits = fits && at >= end_vertices && at - end_vertices < vertices;
+  // A moved copy writes the triangles it held, so its index buffer stays on the GPU as it is;
+  // a part that did not fit leaves both buffers as they were.
+  bool triangles_changed = false;
   if (fits) {
     const usize size = v.vertex_size;
     std::memcpy(v.data.data() + usize(first_vertex) * size, v.data.data() + usize(end_vertices) * size,
@@ -84,14 +89,17 @@ bool rewrite_in_place(SurfaceData& data, std::span<Part> parts, usize index, con
     for (usize i = 0; i < triangles; ++i) {
       TriangleDefinition moved = t.triangles[end_triangles + i];
       for (u32& at : moved.indices) at = at - end_vertices + first_vertex;
-      t.triangles[first_triangle + i] = moved;
+      TriangleDefinition& kept = t.triangles[first_triangle + i];
+      if (kept.indices == moved.indices) continue;
+      kept = moved;
+      triangles_changed = true;
     }
   }
   v.data.bytes.resize(usize(end_vertices) * v.vertex_size);
   v.vertex_count = end_vertices;
   t.triangles.resize(end_triangles);
-  ++v.modifications_counter;
-  ++t.modifications_counter;
+  v.modifications_counter = vertex_edits + (fits ? 1 : 0);
+  t.modifications_counter = triangle_edits + (triangles_changed ? 1 : 0);
   return fits;
 }
 

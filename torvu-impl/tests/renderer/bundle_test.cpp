@@ -366,29 +366,36 @@ TEST(Bundles, AMovedPartIsWrittenOverItsPlaceAndThePartsAfterItStay) {
     const SurfaceData& data = storage.bundles.front().data.data_ref().get();
     return std::tuple(data.vertex_buffer.vertex_count, data.vertex_buffer.data.bytes, data.geometry_buffer.triangles);
   };
+  const auto triangle_edits = [](const RenderDataBundleStorage& storage) {
+    return storage.bundles.front().data.data_ref().get().geometry_buffer.modifications_counter;
+  };
   const std::vector<Part> first = {{0, 1, 10, 3}, {1, 1, 11, 2}, {2, 1, 12, 4}, {3, 1, 13, 3}};
   struct Case {
     const char* name;
     std::vector<Part> next;
     usize fills;
+    // Copies moved in place hold the triangles they held: the GPU keeps the index buffer.
+    bool triangles_kept;
   };
   const Case cases[] = {
-      {"the second and the last moved", {{0, 1, 10, 3}, {1, 2, 21, 2}, {2, 1, 12, 4}, {3, 2, 23, 3}}, 2},
-      {"all moved", {{0, 2, 20, 3}, {1, 2, 21, 2}, {2, 2, 22, 4}, {3, 2, 23, 3}}, 4},
+      {"the second and the last moved", {{0, 1, 10, 3}, {1, 2, 21, 2}, {2, 1, 12, 4}, {3, 2, 23, 3}}, 2, true},
+      {"all moved", {{0, 2, 20, 3}, {1, 2, 21, 2}, {2, 2, 22, 4}, {3, 2, 23, 3}}, 4, true},
       // Tried in place, then written from its place on.
-      {"the second moved and grew", {{0, 1, 10, 3}, {1, 2, 21, 5}, {2, 1, 12, 4}, {3, 1, 13, 3}}, 4},
-      {"the first moved, the third grew", {{0, 2, 20, 3}, {1, 1, 11, 2}, {2, 2, 22, 1}, {3, 1, 13, 3}}, 4},
+      {"the second moved and grew", {{0, 1, 10, 3}, {1, 2, 21, 5}, {2, 1, 12, 4}, {3, 1, 13, 3}}, 4, false},
+      {"the first moved, the third grew", {{0, 2, 20, 3}, {1, 1, 11, 2}, {2, 2, 22, 1}, {3, 1, 13, 3}}, 4, false},
   };
   for (const Case& c : cases) {
     DynamicSurfaceCache cache;
     RenderDataBundleStorage before;
     push(before, cache, first);
+    const u64 drawn_triangles = triangle_edits(before);
     cache.drop_unused();
     cache.clear();
     fills = 0;
     RenderDataBundleStorage next;
     push(next, cache, c.next);
     EXPECT_EQ(fills, c.fills) << c.name;
+    EXPECT_EQ(triangle_edits(next) == drawn_triangles, c.triangles_kept) << c.name;
     DynamicSurfaceCache fresh_cache;
     RenderDataBundleStorage fresh;
     push(fresh, fresh_cache, c.next);
