@@ -151,6 +151,21 @@ TEST_F(HostileSendersTest, APlayersRepeatedMessageWritesEachOfItsLinesOnceASecon
          return CM(CM::ReportPlayer{bid, proto::ReportReason::Cheating, i % 2 == 0});
        }},
       {"shots without a direction", [&](int i) { return bad_shot(1000 + 100 * static_cast<u64>(i)); }},
+      {"a map vote outside a vote", [&](int i) { return CM(CM::MapVote{static_cast<u8>(i), i % 2 == 0}); }},
+      {"a kick vote, cast and withdrawn", [&](int i) { return CM(CM::KickVote{bid, i % 2 == 0}); }},
+      {"a kick vote against no one", [&](int i) { return CM(CM::KickVote{game::PlayerId(200), i % 2 == 0}); }},
+      {"a sound", [&](int i) { return CM(CM::PlayerSound{static_cast<proto::PlayerSoundType>(i % 13)}); }},
+      {"a voice frame", [&](int i) { return CM(CM::VoiceFrame{static_cast<u32>(i), std::vector<u8>(40, 7)}); }},
+      {"an off hand of nothing held", [&](int) { return CM(CM::LoadOffhand{he}); }},
+      {"a plant without the bomb", [&](int) { return CM(CM::StartPlant{}); }},
+      {"a plant cancelled", [&](int) { return CM(CM::CancelPlant{}); }},
+      {"a defuse of no bomb", [&](int) { return CM(CM::StartDefuse{}); }},
+      {"a defuse cancelled", [&](int) { return CM(CM::CancelDefuse{}); }},
+      {"a join again from his own address",
+       [&](int) {
+         return CM(CM::Connect{"A", game::Team::Red, client_id_of(1), std::string(game::build_id()), "", false});
+       }},
+      {"a ping", [&](int i) { return CM(CM::Ping{static_cast<u64>(i), 5}); }},
   };
   testing::LogLines log;
   for (const Case& c : cases) {
