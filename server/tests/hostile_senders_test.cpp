@@ -9,6 +9,7 @@
 #include <map>
 
 #include "game/build_id.hpp"
+#include "game/protocol/list_limits.hpp"
 #include "game/tuning.hpp"
 #include "game/weapon/defs.hpp"
 #include "support/log_lines.hpp"
@@ -151,6 +152,21 @@ TEST_F(HostileSendersTest, APlayersRepeatedMessageWritesEachOfItsLinesOnceASecon
          return CM(CM::ReportPlayer{bid, proto::ReportReason::Cheating, i % 2 == 0});
        }},
       {"shots without a direction", [&](int i) { return bad_shot(1000 + 100 * static_cast<u64>(i)); }},
+      {"a map vote outside a vote", [&](int i) { return CM(CM::MapVote{static_cast<u8>(i), i % 2 == 0}); }},
+      {"a kick vote, cast and withdrawn", [&](int i) { return CM(CM::KickVote{bid, i % 2 == 0}); }},
+      {"a kick vote against no one", [&](int i) { return CM(CM::KickVote{game::PlayerId(200), i % 2 == 0}); }},
+      {"a sound", [&](int i) { return CM(CM::PlayerSound{static_cast<proto::PlayerSoundType>(i % 13)}); }},
+      {"a voice frame", [&](int i) { return CM(CM::VoiceFrame{static_cast<u32>(i), std::vector<u8>(40, 7)}); }},
+      {"an off hand of nothing held", [&](int) { return CM(CM::LoadOffhand{he}); }},
+      {"a plant without the bomb", [&](int) { return CM(CM::StartPlant{}); }},
+      {"a plant cancelled", [&](int) { return CM(CM::CancelPlant{}); }},
+      {"a defuse of no bomb", [&](int) { return CM(CM::StartDefuse{}); }},
+      {"a defuse cancelled", [&](int) { return CM(CM::CancelDefuse{}); }},
+      {"a join again from his own address",
+       [&](int) {
+         return CM(CM::Connect{"A", game::Team::Red, client_id_of(1), std::string(game::build_id()), "", false});
+       }},
+      {"a ping", [&](int i) { return CM(CM::Ping{static_cast<u64>(i), 5}); }},
   };
   testing::LogLines log;
   for (const Case& c : cases) {
@@ -555,6 +571,48 @@ TEST_F(HostileSendersTest, ACrowdPassingThroughTheWarmUpLeavesNoRecordOfItsPlaye
   const match::Match& m = *h.core().match;
   EXPECT_LE(m.recorder.input_watch.size(), 1u);
   EXPECT_LE(m.kick_votes.match_reports.size(), 1u);
+}
+
+// One datagram can carry thousands of frames; each was a sorted insert into the player's pending
+// inputs, and a few such datagrams a second held the server for seconds. A list past what a
+// client sends is refused whole, before a frame of it is read.
+TEST_F(HostileSendersTest, AnInputListPastItsLimitIsRefusedBeforeAFrameOfItIsRead) {
+  Harness h(*folder_);
+  TestPeer a(h.port());
+  const game::PlayerId aid = join(h, a, "A", client_id_of(1));
+  h.clock.advance(2s);
+  a.send(CM::InputFrames{});
+  h.pass();
+  h.step(2);
+  // Newest first, each a tick older: the order that costs most to insert.
+  const auto frames = [](usize n, u64 newest) {
+    CM::InputFrames m;
+    for (usize i = 0; i < n; ++i) {
+      proto::InputFrame f;
+      f.client_tick = game::Tick(newest - i);
+      f.current_weapon = 1;
+      m.frames.push_back(f);
+    }
+    return CM(std::move(m));
+  };
+  const auto newest_pending = [&] {
+    const auto& pending = h.core().players.at(aid).pending_inputs;
+    return pending.empty() ? u64{0} : pending.back().client_tick.value;
+  };
+  a.send(frames(proto::list_limits::kMaxInputFrames, 500'000));
+  h.pass();
+  EXPECT_EQ(newest_pending(), 500'000u) << "a list at the limit is taken";
+  testing::LogLines log;
+  const auto long_list = proto::NetworkSocket::serialize_message(frames(10'000, 1'000'000));
+  ASSERT_TRUE(long_list);
+  ASSERT_LE(long_list->size(), proto::kMaxDatagramBytes) << "one datagram";
+  a.send_raw(*long_list);
+  h.pass();
+  EXPECT_EQ(newest_pending(), 500'000u) << "none of the long list's frames";
+  usize refusals = 0;
+  for (const std::string& m : log.take())
+    refusals += m.find("a list of 10000 entries, more than the 64 it may hold") != std::string::npos;
+  EXPECT_EQ(refusals, 1u);
 }
 
 }  // namespace

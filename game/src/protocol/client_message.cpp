@@ -1,5 +1,6 @@
 #include "game/protocol/client_message.hpp"
 
+#include "game/protocol/list_limits.hpp"
 #include "game/protocol/network_socket.hpp"
 #include "protocol/datagram.hpp"
 #include "protocol/wire_records.hpp"
@@ -45,7 +46,7 @@ VARLEN_WIRE_RECORD(M::Connect) {
   io(s.player_name, s.preferred_team, s.client_id, s.build_id, s.mac, s.observer);
 }
 VARLEN_WIRE_RECORD(M::Disconnect) {}
-VARLEN_WIRE_RECORD(M::InputFrames) { io(s.frames, s.spectator_view); }
+VARLEN_WIRE_RECORD(M::InputFrames) { io(wire::capped(s.frames, list_limits::kMaxInputFrames), s.spectator_view); }
 VARLEN_WIRE_RECORD(M::Chat) { io(s.text, s.team_only); }
 VARLEN_WIRE_RECORD(M::SetCvar) { io(s.name, s.value); }
 VARLEN_WIRE_RECORD(M::SetReady) { io(s.ready); }

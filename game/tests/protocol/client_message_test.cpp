@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 
+#include "game/protocol/list_limits.hpp"
 #include "game/protocol/network_socket.hpp"
 
 namespace varlen::game::protocol {
@@ -125,6 +126,9 @@ TEST(ClientMessage, DecoderRejections) {
   Bytes no_shot = *encode_client_message(M::InputFrames{{InputFrame{}}, std::nullopt});
   Bytes chat = *encode_client_message(M::Chat{"ab", false});
   chat[12] = 0xFF;
+  // A client sends its 16 newest frames; a list past the limit is refused at its count.
+  const Bytes too_many_frames = *encode_client_message(
+      M::InputFrames{std::vector<InputFrame>(list_limits::kMaxInputFrames + 1, sample_frame()), std::nullopt});
   Bytes nan_rewind = frames;
   const usize rewind_at = 4 + 8 + 33 + 1 + 12 + 12 + 4;
   for (usize i = 0; i < 8; ++i) nan_rewind[rewind_at + i] = i < 6 ? 0 : (i == 6 ? 0xF8 : 0x7F);
@@ -153,8 +157,13 @@ TEST(ClientMessage, DecoderRejections) {
        {28, 0, 0, 0, 1, 0, 0, 0, 28, 0, 0, 0, 2, 0, 0, 0, 5, 0, 0, 0, 1},
        Kind::NestedEnvelope,
        ""},
+      {"frame list past its limit",
+       too_many_frames,
+       Kind::InvalidValue,
+       "a list of 65 entries, more than the 64 it may hold"},
+      // Within the limit, more than the bytes left hold.
       {"frame list longer than the datagram",
-       {2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0},
+       {2, 0, 0, 0, 64, 0, 0, 0, 0, 0, 0, 0, 0},
        Kind::UnexpectedEnd,
        ""},
   };
@@ -171,6 +180,11 @@ TEST(ClientMessage, DecoderRejections) {
   auto ok = decode_client_message(no_shot);
   ASSERT_TRUE(ok);
   EXPECT_FALSE(std::get<M::InputFrames>(ok->value).frames[0].shot);
+  // A list at the limit comes through.
+  const M::InputFrames most{std::vector<InputFrame>(list_limits::kMaxInputFrames, sample_frame()), std::nullopt};
+  auto at_limit = decode_client_message(*encode_client_message(most));
+  ASSERT_TRUE(at_limit);
+  EXPECT_EQ(std::get<M::InputFrames>(at_limit->value), most);
   // A float arrives as it was sent, infinite or not a number.
   auto odd = decode_client_message(*encode_client_message(M::SetCvar{"x", INFINITY}));
   ASSERT_TRUE(odd);

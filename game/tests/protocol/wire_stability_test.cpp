@@ -335,7 +335,7 @@ TEST(WireStability, TheClientDecoderKeepsItsVerdictOnEveryCutAndByte) {
       fold_outcome(fold, decode_client_message(bytes), encode_client_message);
     });
   }
-  EXPECT_EQ(fold.hash, 0x35ebd32eefd9a1a5ull) << fmt::format("{:#x}", fold.hash);
+  EXPECT_EQ(fold.hash, 0x2c75b79ec8cdca48ull) << fmt::format("{:#x}", fold.hash);
 }
 
 // Through the whole datagram: the prefix, the block and the message, as the server receives it.
@@ -354,7 +354,7 @@ TEST(WireStability, TheClientDatagramKeepsItsVerdictOnEveryCutAndByte) {
       }
     });
   }
-  EXPECT_EQ(fold.hash, 0xf2843f5b20e240afull) << fmt::format("{:#x}", fold.hash);
+  EXPECT_EQ(fold.hash, 0xcd7e17c2871de509ull) << fmt::format("{:#x}", fold.hash);
 }
 
 TEST(WireStability, TheServerMessageDecoderKeepsItsVerdictOnEveryCutAndByte) {

@@ -30,6 +30,7 @@
 #include "game/log_gate.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/protocol/enums.hpp"
+#include "game/protocol/list_limits.hpp"
 #include "game/scene_util.hpp"
 #include "game/simulate.hpp"
 #include "game/weapon/inventory.hpp"
@@ -38,6 +39,9 @@
 namespace varlen::client {
 
 namespace proto = game::protocol;
+
+// A server refuses an input message longer than this.
+static_assert(kInputBackupFrames <= proto::list_limits::kMaxInputFrames);
 
 namespace local_tick_cpp {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// How long a list in a server message may be: what the game can hold. The server keeps its
+// How long a list in a message may be: what the game can hold. The server keeps its
 // roster and lists within them, so it never sends what a client of its build refuses; the decoder
 // refuses a longer count before reading one entry of it, so a hostile count costs nothing to
 // refuse; the client's check uses the same figures for what it is given in memory.
@@ -25,5 +25,8 @@ inline constexpr usize kMaxFireZones = kMaxPlayers;
 inline constexpr usize kMaxFireTiles = 1024;  // of one fire zone
 inline constexpr usize kMaxCvars = 1024;
 inline constexpr usize kMaxWeaponCareers = 256;  // one per u8 weapon id
+// Of one input message: a client sends its 16 newest frames. A longer list would cost the server
+// a sorted insert of every frame for the few newest it keeps.
+inline constexpr usize kMaxInputFrames = 64;
 
 }  // namespace varlen::game::protocol::list_limits
