@@ -53,24 +53,18 @@ void aim_at_view_target(hud_refresh::Step& step, const PlayerController& player,
   }
 }
 
-}  // namespace
-
-void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, const BombTracking& bomb,
-                 BombBars& bars, const LocalArms& arms, const LocalInventory& local_inventory,
-                 ScreenFlashes& flashes,
-                 const PlayerTallies& tallies, const MatchStatus& match, const LocalSenses& local_senses,
-                 const ConsoleState& console, const LocalControls& controls, const PlayerController& player,
-                 const ConnectionState& connection, const RemotePlayers& remote, const PeerRoster& roster,
-                 const Spectating& spectating, const LocalView& local_view, const CrosshairView& crosshair_view,
-                 const MapScene& map_scene, const AreaDisplay& areas_shown, const GroundWeapons& ground,
-                 const EffectsState& effects, const ShowcaseState& showcases,
-                 const ScenarioHarness& harness, const ClientConfig& config, const GameSettings& settings,
-                 std::vector<std::string> console_suggestions,
-                 const std::function<std::vector<game::PlayerId>()>& team_speakers,
-                 const std::function<bool()>& counts_as_official,
-                 const std::function<void()>& before_scoreboard, torvu::Graph* scene, UserInterfaceHost& host,
-                 game::f32 dt) {
-  const HudReads reads{
+// What the HUD reads this frame, gathered from the records that hold it.
+HudReads hud_reads(const BombTracking& bomb, const LocalInventory& local_inventory, const PlayerTallies& tallies,
+                   const MatchStatus& match, const LocalSenses& local_senses, const LocalControls& controls,
+                   const PlayerController& player, const ConnectionState& connection, const RemotePlayers& remote,
+                   const PeerRoster& roster, const Spectating& spectating, const LocalView& local_view,
+                   const CrosshairView& crosshair_view, const MapScene& map_scene, const AreaDisplay& areas_shown,
+                   const GroundWeapons& ground, const EffectsState& effects, const ShowcaseState& showcases,
+                   const ScenarioHarness& harness, const ClientConfig& config, const GameSettings& settings,
+                   std::vector<std::string> console_suggestions,
+                   const std::function<std::vector<game::PlayerId>()>& team_speakers,
+                   const std::function<bool()>& counts_as_official) {
+  return HudReads{
       .player = player,
       .match = match,
       .connection = connection,
@@ -132,6 +126,29 @@ void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, cons
       .team_speakers = team_speakers,
       .counts_as_official = counts_as_official,
   };
+}
+
+}  // namespace
+
+void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, const BombTracking& bomb,
+                 BombBars& bars, const LocalArms& arms, const LocalInventory& local_inventory,
+                 ScreenFlashes& flashes,
+                 const PlayerTallies& tallies, const MatchStatus& match, const LocalSenses& local_senses,
+                 const ConsoleState& console, const LocalControls& controls, const PlayerController& player,
+                 const ConnectionState& connection, const RemotePlayers& remote, const PeerRoster& roster,
+                 const Spectating& spectating, const LocalView& local_view, const CrosshairView& crosshair_view,
+                 const MapScene& map_scene, const AreaDisplay& areas_shown, const GroundWeapons& ground,
+                 const EffectsState& effects, const ShowcaseState& showcases,
+                 const ScenarioHarness& harness, const ClientConfig& config, const GameSettings& settings,
+                 std::vector<std::string> console_suggestions,
+                 const std::function<std::vector<game::PlayerId>()>& team_speakers,
+                 const std::function<bool()>& counts_as_official,
+                 const std::function<void()>& before_scoreboard, torvu::Graph* scene, UserInterfaceHost& host,
+                 game::f32 dt) {
+  const HudReads reads = hud_reads(bomb, local_inventory, tallies, match, local_senses, controls, player, connection,
+                                   remote, roster, spectating, local_view, crosshair_view, map_scene, areas_shown,
+                                   ground, effects, showcases, harness, config, settings,
+                                   std::move(console_suggestions), team_speakers, counts_as_official);
   HudWrites writes{
       .local_plant_progress = bars.local_plant_progress,
       .local_defuse_progress = bars.local_defuse_progress,
