@@ -110,6 +110,38 @@ std::expected<std::vector<u8>, FileError> load_file(const std::filesystem::path&
   return bytes;
 }
 
+std::expected<std::string, FileError> read_regular_file(const std::filesystem::path& path, usize max_bytes) {
+  const auto fail = [](int err) { return std::unexpected(FileError::io({err, std::generic_category()})); };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return fail(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info{};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (S_ISDIR(info.st_mode)) return fail(EISDIR);
+    return std::unexpected(FileError::custom("not a regular file"));
+  }
+  const auto too_large = [max_bytes] {
+    return std::unexpected(FileError::custom(fmt::format("larger than {} bytes", max_bytes)));
+  };
+  const auto size = static_cast<usize>(info.st_size);
+  if (size > max_bytes) return too_large();
+  std::string bytes;
+  // The whole file in one allocation; it may still grow while being read, up to the cap.
+  bytes.reserve(size + 1);
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(errno);
+    if (n == 0) return bytes;
+    bytes.append(buffer, static_cast<usize>(n));
+    if (bytes.size() > max_bytes) return too_large();
+  }
+}
+
 bool exists(const std::filesystem::path& path) {
   struct stat info{};
   return ::stat(path.c_str(), &info) == 0;

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace torvu {
 namespace {
@@ -54,6 +61,42 @@ TEST_F(IoTest, LoadFileReadsEveryByteWhateverTheSize) {
   const auto status = load_file("/proc/self/status");
   ASSERT_TRUE(status);
   EXPECT_NE(std::string(status->begin(), status->end()).find("Name:"), std::string::npos);
+}
+
+TEST_F(IoTest, ReadRegularFileTakesAPlainFileUpToTheCapAndRefusesTheRest) {
+  struct Case {
+    const char* name;
+    fs::path path;
+    std::string expected;  // the content, or the error's text
+    bool read;
+  };
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const Case cases[] = {
+      {"empty", write("empty", ""), "", true},
+      {"at the cap", write("at", std::string(40000, 'a')), std::string(40000, 'a'), true},
+      {"one byte over", write("over", std::string(40001, 'a')), "larger than 40000 bytes", false},
+      {"a folder", dir_, "Io error: Is a directory (os error 21)", false},
+      {"missing", dir_ / "missing", "Io error: No such file or directory (os error 2)", false},
+      {"a device", "/dev/zero", "not a regular file", false},
+      {"a pipe nobody writes", fifo, "not a regular file", false},
+  };
+  for (const Case& c : cases) {
+    // A blocking open of the pipe would wait for a writer for good: one comes after a long while.
+    std::atomic<bool> returned{false}, rescued{false};
+    std::thread rescue([&] {
+      for (int i = 0; i < 100 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (returned) return;
+      rescued = true;
+      if (const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+    });
+    const auto got = io::read_regular_file(c.path, 40000);
+    returned = true;
+    rescue.join();
+    EXPECT_FALSE(rescued) << c.name << ": waited on the file";
+    ASSERT_EQ(got.has_value(), c.read) << c.name;
+    EXPECT_EQ(got ? *got : got.error().to_string(), c.expected) << c.name;
+  }
 }
 
 TEST_F(IoTest, EntryTestsFollowLinksAndTreatErrorsAsAbsent) {

@@ -70,11 +70,33 @@ void Game::update_hud_content(torvu::PluginContext& context) {
   std::vector<std::string> suggestions;
   if (!hud.console_suggest_panel.is_none()) suggestions = console_suggestions(console.console_input);
   torvu::Graph* graph = scene.is_none() ? nullptr : &context.scenes.pool.borrow_mut(scene).graph;
+  const HudSources sources{
+      .bomb = bomb,
+      .arms = arms,
+      .local_inventory = local_inventory,
+      .tallies = tallies,
+      .match = match,
+      .local_senses = local_senses,
+      .console = console,
+      .controls = controls,
+      .player = player,
+      .connection = connection,
+      .remote = remote,
+      .roster = roster,
+      .spectating = spectating,
+      .local_view = local_view,
+      .crosshair_view = crosshair_view,
+      .map_scene = map_scene,
+      .areas_shown = area_display,
+      .ground = ground,
+      .effects = effects,
+      .showcases = showcases,
+      .harness = harness,
+      .config = config,
+      .settings = settings,
+  };
   refresh_hud(
-      hud, chat, notices, bomb, bomb_bars, arms, local_inventory, flashes, tallies, match, local_senses, console, controls,
-      player, connection, remote, roster, spectating, local_view, crosshair_view, map_scene, area_display, ground,
-      effects, showcases, harness, config, settings,
-      std::move(suggestions),
+      hud, chat, notices, bomb_bars, flashes, sources, std::move(suggestions),
       [this] { return voice_streams.voice_decoder.active_team_speakers(run_services.monotonic_clock()); },
       [this] { return counts_as_official(*this); },
       [&] {

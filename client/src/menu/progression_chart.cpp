@@ -25,45 +25,55 @@ constexpr int kCurveSteps = 12;
 
 glm::vec2 at(f64 x, f64 y) { return {static_cast<f32>(x), static_cast<f32>(y)}; }
 
-}  // namespace progression_chart_cpp
+// Where the chart's values go: its rectangle, the points' lowest and highest value, the range
+// padded around them, and the screen row of a value.
+struct ChartFrame {
+  f64 s, x, y, w, h, right, bottom;
+  f64 vmin, vmax, lo, hi, range;
+  f32 thin;
+  f64 row_of(f64 value) const { return y + (1.0 - (value - lo) / range) * h; }
+};
 
-std::vector<ChartItem> plan_progression_chart(const std::vector<ChartPoint>& points, ChartRect rect, game::f32 scale) {
-  using namespace progression_chart_cpp;
-  // A `null` in stats.json reads back as NaN; such points have no place on the chart.
-  std::vector<f64> v;
-  v.reserve(points.size());
-  for (const ChartPoint& p : points)
-    if (std::isfinite(p.value)) v.push_back(p.value);
-  const usize n = v.size();
-  std::vector<ChartItem> items;
-  if (n == 0) return items;
-
-  const f64 s = scale;
-  const f64 x = rect.x, y = rect.y, w = rect.w, h = rect.h;
+ChartFrame frame_of(const std::vector<f64>& v, ChartRect rect, f32 scale) {
   const auto [min_it, max_it] = std::ranges::minmax_element(v);
   const f64 vmin = *min_it, vmax = *max_it;
   const f64 pad = std::max((vmax - vmin) * 0.12, 0.03);
   const f64 lo = vmin - pad, hi = vmax + pad;
-  const f64 range = std::max(hi - lo, 0.0001);
-  const auto Y = [&](f64 value) { return y + (1.0 - (value - lo) / range) * h; };
-  const f64 right = x + w, bottom = y + h;
-  const f32 thin = std::max(scale, 1.0f);
+  return ChartFrame{.s = scale,
+                    .x = rect.x,
+                    .y = rect.y,
+                    .w = rect.w,
+                    .h = rect.h,
+                    .right = f64{rect.x} + f64{rect.w},
+                    .bottom = f64{rect.y} + f64{rect.h},
+                    .vmin = vmin,
+                    .vmax = vmax,
+                    .lo = lo,
+                    .hi = hi,
+                    .range = std::max(hi - lo, 0.0001),
+                    .thin = std::max(scale, 1.0f)};
+}
 
-  // Grid: the four value labels, then the four lines.
+// The four value labels, then the four lines; the line at 1.0 when the range holds it.
+void add_grid(std::vector<ChartItem>& items, const ChartFrame& f) {
   ChartImage grid{{}, kGrid};
   for (int k = 0; k < kGridLines; ++k) {
-    const f64 row = y + k / 3.0 * h;
-    items.push_back(ChartLabel{fmt::format("{:.2f}", hi - k / 3.0 * range), at(x - 44.0 * s, row - 7.0 * s), kLabel});
-    grid.primitives.push_back(ChartLine{at(x, row), at(right, row), thin});
+    const f64 row = f.y + k / 3.0 * f.h;
+    items.push_back(
+        ChartLabel{fmt::format("{:.2f}", f.hi - k / 3.0 * f.range), at(f.x - 44.0 * f.s, row - 7.0 * f.s), kLabel});
+    grid.primitives.push_back(ChartLine{at(f.x, row), at(f.right, row), f.thin});
   }
   items.push_back(std::move(grid));
 
-  if (lo < 1.0 && hi > 1.0) {
-    items.push_back(ChartImage{{ChartLine{at(x, Y(1.0)), at(right, Y(1.0)), thin}}, kReference});
-    items.push_back(ChartLabel{"1.0", at(right + 4.0 * s, Y(1.0) - 7.0 * s), kReferenceLabel});
+  if (f.lo < 1.0 && f.hi > 1.0) {
+    items.push_back(ChartImage{{ChartLine{at(f.x, f.row_of(1.0)), at(f.right, f.row_of(1.0)), f.thin}}, kReference});
+    items.push_back(ChartLabel{"1.0", at(f.right + 4.0 * f.s, f.row_of(1.0) - 7.0 * f.s), kReferenceLabel});
   }
+}
 
-  // Least-squares trend over the point indices, dashed.
+// Least-squares trend over the point indices, dashed.
+ChartImage trend_image(const std::vector<f64>& v, const ChartFrame& f, f32 scale) {
+  const usize n = v.size();
   f64 si = 0.0, sv = 0.0, siv = 0.0, sii = 0.0;
   for (usize i = 0; i < n; ++i) {
     const f64 fi = static_cast<f64>(i);
@@ -77,41 +87,65 @@ std::vector<ChartItem> plan_progression_chart(const std::vector<ChartPoint>& poi
   const f64 slope = std::abs(denominator) < 1e-6 ? 0.0 : (count * siv - si * sv) / denominator;
   const f64 intercept = (sv - slope * si) / count;
   const f64 span = n == 1 ? 1.0 : count - 1.0;
-  const auto trend_at = [&](f64 t) { return at(x + t * w, Y(intercept + slope * t * span)); };
+  const auto trend_at = [&](f64 t) { return at(f.x + t * f.w, f.row_of(intercept + slope * t * span)); };
   ChartImage trend{{}, kTrend};
   for (int k = 0; k < kDashes; ++k)
     trend.primitives.push_back(
         ChartLine{trend_at(2.0 * k / 14.0), trend_at((2.0 * k + 1.0) / 14.0), std::max(1.5f * scale, 1.0f)});
-  items.push_back(std::move(trend));
+  return trend;
+}
 
+// A Catmull-Rom curve through the points, kept inside the range, and a square on the last one.
+ChartImage curve_image(const std::vector<f64>& v, const ChartFrame& f, f32 scale) {
+  const usize n = v.size();
+  const f64 count = static_cast<f64>(n);
   ChartImage curve{{}, kCurve};
   if (n >= 2) {
     const f32 thick = std::max(2.0f * scale, 1.0f);
-    glm::vec2 previous = at(x, Y(v[0]));
+    glm::vec2 previous = at(f.x, f.row_of(v[0]));
     for (usize i = 0; i + 1 < n; ++i) {
       const f64 p0 = v[i == 0 ? 0 : i - 1], p1 = v[i], p2 = v[i + 1], p3 = v[std::min(i + 2, n - 1)];
       for (int j = 1; j <= kCurveSteps; ++j) {
         const f64 t = static_cast<f64>(j) / kCurveSteps;
         const f64 value = std::clamp(0.5 * (2.0 * p1 + (p2 - p0) * t + (2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3) * t * t +
                                             (-p0 + 3.0 * p1 - 3.0 * p2 + p3) * t * t * t),
-                                     lo, hi);
-        const glm::vec2 next = at(x + (static_cast<f64>(i) + t) / (count - 1.0) * w, Y(value));
+                                     f.lo, f.hi);
+        const glm::vec2 next = at(f.x + (static_cast<f64>(i) + t) / (count - 1.0) * f.w, f.row_of(value));
         curve.primitives.push_back(ChartLine{previous, next, thick});
         previous = next;
       }
     }
   }
-  const f64 side = 6.0 * s;
-  const glm::vec2 centre = n == 1 ? at(x + 0.5 * w, Y(v[0])) : at(right, Y(v[n - 1]));
+  const f64 side = 6.0 * f.s;
+  const glm::vec2 centre = n == 1 ? at(f.x + 0.5 * f.w, f.row_of(v[0])) : at(f.right, f.row_of(v[n - 1]));
   curve.primitives.push_back(
       ChartSquare{centre - glm::vec2(static_cast<f32>(side / 2.0)), static_cast<f32>(side)});
-  items.push_back(std::move(curve));
+  return curve;
+}
 
-  items.push_back(ChartLabel{n == 1 ? std::string("start") : fmt::format("{} ago", n - 1), at(x, bottom + 4.0 * s),
-                             kLabel});
-  items.push_back(ChartLabel{"now", at(right - 30.0 * s, bottom + 4.0 * s), kLabel});
-  items.push_back(ChartLabel{fmt::format("now {:.2f}   high {:.2f}   low {:.2f}   {} games", v[n - 1], vmax, vmin, n),
-                             at(x - 44.0 * s, bottom + 20.0 * s), kLabel});
+}  // namespace progression_chart_cpp
+
+std::vector<ChartItem> plan_progression_chart(const std::vector<ChartPoint>& points, ChartRect rect, game::f32 scale) {
+  using namespace progression_chart_cpp;
+  // A `null` in stats.json reads back as NaN; such points have no place on the chart.
+  std::vector<f64> v;
+  v.reserve(points.size());
+  for (const ChartPoint& p : points)
+    if (std::isfinite(p.value)) v.push_back(p.value);
+  const usize n = v.size();
+  std::vector<ChartItem> items;
+  if (n == 0) return items;
+
+  const ChartFrame f = frame_of(v, rect, scale);
+  add_grid(items, f);
+  items.push_back(trend_image(v, f, scale));
+  items.push_back(curve_image(v, f, scale));
+
+  items.push_back(ChartLabel{n == 1 ? std::string("start") : fmt::format("{} ago", n - 1),
+                             at(f.x, f.bottom + 4.0 * f.s), kLabel});
+  items.push_back(ChartLabel{"now", at(f.right - 30.0 * f.s, f.bottom + 4.0 * f.s), kLabel});
+  items.push_back(ChartLabel{fmt::format("now {:.2f}   high {:.2f}   low {:.2f}   {} games", v[n - 1], f.vmax, f.vmin, n),
+                             at(f.x - 44.0 * f.s, f.bottom + 20.0 * f.s), kLabel});
   return items;
 }
 

@@ -3,20 +3,17 @@
 #include "client/updater/background.hpp"
 
 #include <curl/curl.h>
-#include <fcntl.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 
 #include <fmt/format.h>
+
+#include "torvu-core/io.hpp"
 
 namespace varlen::client::updater {
 
@@ -79,30 +76,6 @@ usize on_https_body(char* data, usize size, usize count, void* user) {
   return size * count;
 }
 
-// The bytes of a plain file of at most kMaxCaFileBytes. Opened without blocking and read once, so
-// that a pipe or a device named as the file can neither hold the request nor feed it forever.
-std::optional<std::string> read_ca_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<usize>(info.st_size) > kMaxCaFileBytes)
-    return std::nullopt;
-  std::string bytes;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) return bytes;
-    bytes.append(buffer, static_cast<usize>(n));
-    if (bytes.size() > kMaxCaFileBytes) return std::nullopt;
-  }
-}
-
 // The certificates and revocation lists of the PEM text, added as a file of them would be.
 bool add_pem_authorities(X509_STORE* store, const std::string& pem) {
   std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), &BIO_free);
@@ -162,7 +135,8 @@ std::expected<void, GetError> get(std::string_view url, std::chrono::millisecond
 
   HttpsGetState state{.easy = h, .on_body = on_body, .ca_file = std::string(ca_file)};
   if (!state.ca_file.empty()) {
-    std::optional<std::string> pem = read_ca_file(state.ca_file);
+    // Read once before the request: a pipe or a device named as the file cannot hold or feed it.
+    auto pem = torvu::io::read_regular_file(state.ca_file, kMaxCaFileBytes);
     if (!pem)
       return std::unexpected(
           GetError{GetError::Stage::Request, fmt::format("update CA file {} could not be read", state.ca_file)});

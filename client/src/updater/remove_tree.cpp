@@ -98,6 +98,44 @@ void close_level(Level& level) {
   level.listing = nullptr;
 }
 
+// One entry of the folder on top of `stack`, by its name in `here_fd`: anything but a folder is
+// removed; a folder is opened and pushed, to be emptied next, unless it turned into something else
+// since its stat (then that is removed).
+std::error_code take_entry(std::vector<Level>& stack, int here_fd, const char* name) {
+  struct stat st {};
+  if (::fstatat(here_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? std::error_code() : errno_code(errno);
+  const auto remove_entry = [&] {
+    return ::unlinkat(here_fd, name, 0) == 0 || errno == ENOENT ? std::error_code() : errno_code(errno);
+  };
+  if (!S_ISDIR(st.st_mode)) return remove_entry();
+  std::expected<OpenFolder, std::error_code> folder = open_folder(here_fd, name);
+  if (!folder && no_folder_any_more(folder.error())) return remove_entry();
+  if (!folder) return folder.error();
+  std::expected<DIR*, std::error_code> listing = list_fd(folder->fd);
+  if (!listing) return listing.error();
+  stack.push_back(Level{std::string(name), folder->st.st_dev, folder->st.st_ino, *listing});
+  if (stack.size() > kOpenFoldersKept) close_level(stack[stack.size() - kOpenFoldersKept - 1]);
+  return {};
+}
+
+// The folder above an emptied one, listed again through ".." when it was closed, once its device
+// and inode show it is still the folder the walk came down from.
+std::error_code reopen_above(Level& above, int here_fd) {
+  if (above.listing != nullptr) return {};
+  const int fd = ::openat(here_fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno_code(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_dev != above.dev || st.st_ino != above.ino) {
+    ::close(fd);
+    return errno_code(ESTALE);  // moved while the walk was below it
+  }
+  std::expected<DIR*, std::error_code> listing = list_fd(fd);
+  if (!listing) return listing.error();
+  above.listing = *listing;
+  return {};
+}
+
 }  // namespace
 
 std::error_code remove_tree(const fs::path& path) {
@@ -132,26 +170,7 @@ std::error_code remove_tree(const fs::path& path) {
     if (entry != nullptr) {
       const std::string_view name(entry->d_name);
       if (name == "." || name == "..") continue;
-      struct stat st {};
-      if (::fstatat(here_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT) continue;
-        return fail(errno_code(errno));
-      }
-      const auto remove_entry = [&] { return ::unlinkat(here_fd, entry->d_name, 0) == 0 || errno == ENOENT; };
-      if (!S_ISDIR(st.st_mode)) {
-        if (!remove_entry()) return fail(errno_code(errno));
-        continue;
-      }
-      std::expected<OpenFolder, std::error_code> folder = open_folder(here_fd, entry->d_name);
-      if (!folder && no_folder_any_more(folder.error())) {
-        if (!remove_entry()) return fail(errno_code(errno));
-        continue;
-      }
-      if (!folder) return fail(folder.error());
-      std::expected<DIR*, std::error_code> listing = list_fd(folder->fd);
-      if (!listing) return fail(listing.error());
-      stack.push_back(Level{std::string(name), folder->st.st_dev, folder->st.st_ino, *listing});
-      if (stack.size() > kOpenFoldersKept) close_level(stack[stack.size() - kOpenFoldersKept - 1]);
+      if (const std::error_code ec = take_entry(stack, here_fd, entry->d_name)) return fail(ec);
       continue;
     }
     if (errno != 0) return fail(errno_code(errno));
@@ -163,19 +182,7 @@ std::error_code remove_tree(const fs::path& path) {
       if (::rmdir(path.c_str()) != 0 && errno != ENOENT) return errno_code(errno);
       return {};
     }
-    Level& above = stack[stack.size() - 2];
-    if (above.listing == nullptr) {
-      const int fd = ::openat(here_fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (fd < 0) return fail(errno_code(errno));
-      struct stat st {};
-      if (::fstat(fd, &st) != 0 || st.st_dev != above.dev || st.st_ino != above.ino) {
-        ::close(fd);
-        return fail(errno_code(ESTALE));  // moved while the walk was below it
-      }
-      std::expected<DIR*, std::error_code> listing = list_fd(fd);
-      if (!listing) return fail(listing.error());
-      above.listing = *listing;
-    }
+    if (const std::error_code ec = reopen_above(stack[stack.size() - 2], here_fd)) return fail(ec);
     const std::string name = std::move(here.name);
     close_level(here);
     stack.pop_back();

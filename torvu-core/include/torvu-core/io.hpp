@@ -43,6 +43,11 @@ std::string io_error_text(std::error_code code);
 
 // The whole content of a file; no partial content on failure.
 std::expected<std::vector<u8>, FileError> load_file(const std::filesystem::path& path);
+// The bytes of a regular file of at most `max_bytes`. Opened without blocking, so that a pipe or a
+// device under that name can neither hold the caller nor feed it forever. A folder fails with the
+// I/O error EISDIR; anything else that is no regular file with the text "not a regular file", a
+// longer file with "larger than {max_bytes} bytes".
+std::expected<std::string, FileError> read_regular_file(const std::filesystem::path& path, usize max_bytes);
 // Metadata tests that follow symbolic links; any error counts as absent.
 bool exists(const std::filesystem::path& path);
 bool is_dir(const std::filesystem::path& path);

@@ -276,7 +276,7 @@ class Game final : public torvu::PluginOf<Game> {
   // The join screens' work of one step (Handshaking, LoadingMap, JoiningGame).
   void update_join_progression(torvu::PluginContext& context);
 
-  // ---- The join (app: game_init.cpp, game_net.cpp; net/game: game_net_conn.cpp) ----
+  // ---- The join (app: game_init.cpp, game_net.cpp; net/game: join_steps.cpp, connection.cpp) ----
   // A menu's pick: the address (with the default port), the recent-server list, Handshaking.
   void initiate_server_connection(std::string_view address);
   // Playing: the menu widgets hidden, the match's display mode, the pointer captured.
@@ -316,7 +316,7 @@ class Game final : public torvu::PluginOf<Game> {
   // The per-frame audio and effects pass after the ticks.
   void update_audio_and_vfx(torvu::PluginContext& context);
   // The weapons on the ground of the latest snapshot mirrored as scene nodes, then the pickup
-  // target (app/game_frame_order.cpp over tick/game/game_frame_world.cpp).
+  // target (app/game_frame_order.cpp over tick/game/frame_world.cpp).
   void update_ground_guns(torvu::Scene& scene, const torvu::ResourceManager& resources);
   // ---- Stages of the per-frame pass that other modules carry out ----
   // The reverb, buses and ambience of the frame (audio/game).
@@ -369,7 +369,7 @@ class Game final : public torvu::PluginOf<Game> {
   std::optional<std::string> capture_screenshot(torvu::GraphicsContext& graphics,
                                                 std::optional<std::string> label);
 
-  // ---- Server messages once joined (app/game_net.cpp, net/game/game_net_gamestate.cpp) ----
+  // ---- Server messages once joined (app: game_net.cpp, game_net_forwarders.cpp; net/game) ----
   // Every message received since the last call, each after the envelope rule and the check, to
   // the handler of its kind. Nothing without a connection.
   void receive_and_process_server_messages(torvu::PluginContext& context);
@@ -398,13 +398,13 @@ class Game final : public torvu::PluginOf<Game> {
   // The pick-up sound of `player`: without position for the local player, else at `position` or
   // the player's record.
   void emit_pickup_sound(PlayerId player, std::optional<glm::vec3> position);
-  // ---- Moderation (game_net_match) ----
+  // ---- Moderation (app/game_net_forwarders.cpp over net/game/match_messages.cpp) ----
   // Marks or unmarks the player for kicking by client id; the mark persists in settings.json.
   void toggle_kick_vote(PlayerId target);
   // Reports the player for the reason, or withdraws the report the server says stands.
   void send_player_report(PlayerId target, proto::ReportReason reason);
 
-  // ---- Input capture and player actions (tick/game: game_input*.cpp) ----
+  // ---- Input capture and player actions (app: game_input_forwarders.cpp, game_tick_views.cpp) ----
   // One physical key event while playing; `text` is the character it typed, none for a control key.
   void process_keyboard_input(const torvu::PhysicalKey& key, bool pressed, std::optional<char32_t> text);
   void process_composed_text(std::string_view text);
@@ -492,7 +492,7 @@ class Game final : public torvu::PluginOf<Game> {
   // "Game" and every field's name and value in declaration order.
   std::string debug() const override;
 
-  // ---- Remote characters (fx/game: game_remote_char.cpp, game_nameplates.cpp) ----
+  // ---- Remote characters (app/game_world_forwarders.cpp over fx/game/remote_characters.cpp) ----
   // Every other player as its third-person character: deaths handed over to ragdolls, the
   // characters of the living posed from their snapshots with outlines and debug views, their
   // state machines blended, then the nameplates. Without a character manager only the

@@ -133,6 +133,92 @@ void write_sequence(std::string& out, const T& items, char open, char close) {
   out += close;
 }
 
+// Decimal digits, 128 bits wide.
+inline void write_u128(std::string& out, unsigned __int128 value) {
+  std::string digits;
+  unsigned __int128 v = value;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+    v /= 10;
+  } while (v != 0);
+  out += digits;
+}
+
+template <class T>
+void write_enum(std::string& out, T value) {
+  if (const auto name = EnumNames<T>::name(value)) {
+    out += *name;
+  } else {
+    out += fmt::format("{}({})", type_name<T>(), static_cast<long long>(value));
+  }
+}
+
+template <class T>
+void write_vector(std::string& out, const T& value) {
+  out += '[';
+  for (int i = 0; i < T::length(); ++i) {
+    if (i > 0) out += ", ";
+    write_f32(out, value[i]);
+  }
+  out += ']';
+}
+
+inline void write_quat(std::string& out, const glm::quat& value) {
+  out += '[';
+  write_f32(out, value.x);
+  out += ", ";
+  write_f32(out, value.y);
+  out += ", ";
+  write_f32(out, value.z);
+  out += ", ";
+  write_f32(out, value.w);
+  out += ']';
+}
+
+template <class T>
+void write_optional(std::string& out, const T& value) {
+  if (value) {
+    out += "Some(";
+    write(out, *value);
+    out += ')';
+  } else {
+    out += "None";
+  }
+}
+
+template <class T>
+void write_shared(std::string& out, const T& value) {
+  if (value) {
+    write(out, *value);
+  } else {
+    out += "None";
+  }
+}
+
+template <class T>
+void write_tuple(std::string& out, const T& value) {
+  out += '(';
+  bool first = true;
+  std::apply([&](const auto&... item) { ((out += first ? "" : ", ", first = false, write(out, item)), ...); },
+             value);
+  out += ')';
+}
+
+template <class T>
+void write_map(std::string& out, const T& value) {
+  out += '{';
+  bool first = true;
+  for (const auto& [key, mapped] : value) {
+    if (!first) out += ", ";
+    first = false;
+    write(out, key);
+    out += ": ";
+    write(out, mapped);
+  }
+  out += '}';
+}
+
+// The notation of one value, by the first kind of value its type is in this order.
 template <class T>
 void write(std::string& out, const T& value) {
   if constexpr (std::same_as<T, Raw>) {
@@ -144,58 +230,24 @@ void write(std::string& out, const T& value) {
   } else if constexpr (std::same_as<T, double>) {
     write_f64(out, value);
   } else if constexpr (std::same_as<T, unsigned __int128>) {
-    // Decimal digits, 128 bits wide.
-    std::string digits;
-    unsigned __int128 v = value;
-    do {
-      digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
-      v /= 10;
-    } while (v != 0);
-    out += digits;
+    write_u128(out, value);
   } else if constexpr (std::is_integral_v<T>) {
     out += fmt::format("{}", value);
   } else if constexpr (std::is_enum_v<T>) {
-    if (const auto name = EnumNames<T>::name(value)) {
-      out += *name;
-    } else {
-      out += fmt::format("{}({})", type_name<T>(), static_cast<long long>(value));
-    }
+    write_enum(out, value);
   } else if constexpr (std::same_as<T, std::string> || std::same_as<T, std::string_view>) {
     write_text(out, value);
   } else if constexpr (std::same_as<T, std::chrono::steady_clock::time_point>) {
     out += fmt::format("Instant {{ nanos: {} }}", value.time_since_epoch().count());
   } else if constexpr (std::same_as<T, glm::vec2> || std::same_as<T, glm::vec3> ||
                        std::same_as<T, glm::vec4>) {
-    out += '[';
-    for (int i = 0; i < T::length(); ++i) {
-      if (i > 0) out += ", ";
-      write_f32(out, value[i]);
-    }
-    out += ']';
+    write_vector(out, value);
   } else if constexpr (std::same_as<T, glm::quat>) {
-    out += '[';
-    write_f32(out, value.x);
-    out += ", ";
-    write_f32(out, value.y);
-    out += ", ";
-    write_f32(out, value.z);
-    out += ", ";
-    write_f32(out, value.w);
-    out += ']';
+    write_quat(out, value);
   } else if constexpr (IsOptional<T>::value) {
-    if (value) {
-      out += "Some(";
-      write(out, *value);
-      out += ')';
-    } else {
-      out += "None";
-    }
+    write_optional(out, value);
   } else if constexpr (IsShared<T>::value) {
-    if (value) {
-      write(out, *value);
-    } else {
-      out += "None";
-    }
+    write_shared(out, value);
   } else if constexpr (std::is_same_v<T, std::atomic<bool>> || std::is_same_v<T, std::atomic<unsigned>>) {
     write(out, value.load());
   } else if constexpr (IsResource<T>::value) {
@@ -207,25 +259,11 @@ void write(std::string& out, const T& value) {
   } else if constexpr (TiesValues<T>) {
     write(out, value.tie());
   } else if constexpr (IsTuple<T>::value) {
-    out += '(';
-    bool first = true;
-    std::apply(
-        [&](const auto&... item) { ((out += first ? "" : ", ", first = false, write(out, item)), ...); },
-        value);
-    out += ')';
+    write_tuple(out, value);
   } else if constexpr (IsVariant<T>::value) {
     std::visit([&](const auto& alternative) { write(out, alternative); }, value);
   } else if constexpr (MapLike<T>) {
-    out += '{';
-    bool first = true;
-    for (const auto& [key, mapped] : value) {
-      if (!first) out += ", ";
-      first = false;
-      write(out, key);
-      out += ": ";
-      write(out, mapped);
-    }
-    out += '}';
+    write_map(out, value);
   } else if constexpr (SetLike<T>) {
     write_sequence(out, value, '{', '}');
   } else if constexpr (Iterable<T>) {

@@ -1,3 +1,7 @@
+// The frame update's stages that need no `Game`, in the order a frame runs them: the prediction's
+// reconciliation (after the server's messages, before the due ticks; `Game::game_update`), then,
+// at the end of the per-frame pass (`run_frame_pass`), the frame's timing and ping and the debug
+// overlay's text.
 #include "client/tick/game/frame_update.hpp"
 
 #include <algorithm>
