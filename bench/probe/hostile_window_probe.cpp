@@ -7,6 +7,14 @@
 //
 //   varlen_hostile_window_probe --port 27015 --players 256 --grenades 1024 --weapons 1024 --seconds 30
 //
+// and the client, from the same folder (the map path is the probe's, relative to it); `--map`
+// makes it join at once instead of stopping at the menu:
+//
+//   varlen --server 127.0.0.1:27015 --map data/maps/yard/map_baked.glb --resolution 1280x720 --no-sound
+//
+// Its frames are bursts as the probe sees them; the frames it draws are counted where it swaps.
+// The probe's defaults are the ordinary snapshot to compare with.
+//
 // Further attacks: --unknown-weapons (every weapon on the ground of a kind the client does not
 // know, under fresh ids in every snapshot), --repeat-molotov N (one molotov's detonation sent
 // again N times a second under the same grenade id).
