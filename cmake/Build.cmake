@@ -37,6 +37,12 @@ set(_tsan "-O1 ${VARLEN_SANITIZE_DEBUG} -fsanitize=thread -fno-omit-frame-pointe
 set(CMAKE_CXX_FLAGS_TSAN "${_tsan}" CACHE STRING "" FORCE)
 set(CMAKE_C_FLAGS_TSAN "${_tsan}" CACHE STRING "" FORCE)
 set(CMAKE_EXE_LINKER_FLAGS_TSAN "-fsanitize=thread" CACHE STRING "" FORCE)
+string(TOLOWER "${CMAKE_BUILD_TYPE}" varlen_build_type)
+if(varlen_build_type STREQUAL "tsan")
+  # Every target after this one links the stand-ins for the lock calls GCC 12's sanitizer misses.
+  add_library(varlen_tsan_clocklock STATIC ${CMAKE_CURRENT_LIST_DIR}/tsan_clocklock.c)
+  link_libraries(varlen_tsan_clocklock)
+endif()
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE Checked CACHE STRING "Checked, Debug, sanitize or tsan" FORCE)
 endif()
