@@ -12,7 +12,7 @@ option(VARLEN_FUZZ "Build the libFuzzer targets under fuzz/ (needs clang)" OFF)
 set(CMAKE_UNITY_BUILD_BATCH_SIZE 32 CACHE STRING "Sources per unity translation unit")
 
 # Checked: optimised with assertions on (the default, and what CI runs).
-# Debug: no optimisation. sanitize: AddressSanitizer + UndefinedBehaviorSanitizer.
+# Debug: no optimisation. sanitize: AddressSanitizer + UndefinedBehaviorSanitizer. tsan: below.
 set(CMAKE_CXX_FLAGS_CHECKED "-O2" CACHE STRING "" FORCE)
 set(CMAKE_C_FLAGS_CHECKED "-O2" CACHE STRING "" FORCE)
 # Line tables with inline frames (-g1) are all a report's stack needs, and a unit compiles in a
@@ -31,8 +31,20 @@ set(CMAKE_CXX_FLAGS_SANITIZE "${_san}" CACHE STRING "" FORCE)
 set(CMAKE_C_FLAGS_SANITIZE "${_san}" CACHE STRING "" FORCE)
 set(CMAKE_EXE_LINKER_FLAGS_SANITIZE "-fsanitize=address,undefined" CACHE STRING "" FORCE)
 set(CMAKE_EXE_LINKER_FLAGS_CHECKED "" CACHE STRING "" FORCE)
+# tsan: ThreadSanitizer alone (it cannot share a process with AddressSanitizer), for the races of
+# the threads beside the game tick; scripts/tsan.supp holds what it reports inside system libraries.
+set(_tsan "-O1 ${VARLEN_SANITIZE_DEBUG} -fsanitize=thread -fno-omit-frame-pointer")
+set(CMAKE_CXX_FLAGS_TSAN "${_tsan}" CACHE STRING "" FORCE)
+set(CMAKE_C_FLAGS_TSAN "${_tsan}" CACHE STRING "" FORCE)
+set(CMAKE_EXE_LINKER_FLAGS_TSAN "-fsanitize=thread" CACHE STRING "" FORCE)
+string(TOLOWER "${CMAKE_BUILD_TYPE}" varlen_build_type)
+if(varlen_build_type STREQUAL "tsan")
+  # Every target after this one links the stand-ins for the lock calls GCC 12's sanitizer misses.
+  add_library(varlen_tsan_clocklock STATIC ${CMAKE_CURRENT_LIST_DIR}/tsan_clocklock.c)
+  link_libraries(varlen_tsan_clocklock)
+endif()
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
-  set(CMAKE_BUILD_TYPE Checked CACHE STRING "Checked, Debug or sanitize" FORCE)
+  set(CMAKE_BUILD_TYPE Checked CACHE STRING "Checked, Debug, sanitize or tsan" FORCE)
 endif()
 
 # GCC collects its garbage from 128 MB of heap on, again each time the heap doubles. A unity unit

@@ -51,7 +51,7 @@ function(varlen_gc_heap_mb out total_mb cores)
 endfunction()
 
 # The memory (MB) one compile is counted at, for the compile pool, with that heap; an optional
-# build type: under the sanitizers (sanitize) a unit peaks near half as high again (5.1 GB seen
+# build type: under the sanitizers (sanitize, tsan) a unit peaks near half as high again (5.1 GB seen
 # collecting from 1 GB, where the four compiles the plain figure let in were killed for memory).
 function(varlen_mb_per_compile out heap_mb)
   set(build_type "${ARGV2}")
@@ -64,7 +64,7 @@ function(varlen_mb_per_compile out heap_mb)
     set(mb 3600)
     set(sanitized_mb 5600)
   endif()
-  if(build_type STREQUAL "sanitize")
+  if(build_type STREQUAL "sanitize" OR build_type STREQUAL "tsan")
     set(mb ${sanitized_mb})
   endif()
   set(${out} ${mb} PARENT_SCOPE)

@@ -26,7 +26,7 @@ foreach(row
 endforeach()
 
 # The sanitize build's compiles are counted higher, whatever the case of its name.
-foreach(row "sanitize;1024;5600" "sanitize;4096;6400" "Sanitize;1024;5600" "Checked;1024;3600" "Debug;4096;4600")
+foreach(row "sanitize;1024;5600" "sanitize;4096;6400" "Sanitize;1024;5600" "tsan;1024;5600" "Checked;1024;3600" "Debug;4096;4600")
   list(GET row 0 type)
   list(GET row 1 heap)
   list(GET row 2 want_compile)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <thread>
 
 namespace torvu {
@@ -17,11 +18,15 @@ TEST(SafeLock, FreeMutexLocksAtOnce) {
 
 TEST(SafeLock, WaitsForAHolderThatReleasesInTime) {
   std::timed_mutex mutex;
-  std::unique_lock held(mutex);
+  // The holder takes and releases the lock on its own thread: a mutex unlocked by another
+  // thread than its holder's is undefined.
+  std::latch holding(1);
   std::thread releaser([&] {
+    std::unique_lock held(mutex);
+    holding.count_down();
     std::this_thread::sleep_for(50ms);
-    held.unlock();
   });
+  holding.wait();
   auto guard = safe_lock(mutex, 5s);
   EXPECT_TRUE(guard.owns_lock());
   releaser.join();
@@ -32,6 +37,40 @@ TEST(SafeLock, SharedLocksCoexist) {
   auto a = safe_lock_shared(mutex);
   auto b = safe_lock_shared(mutex, 10ms);
   EXPECT_TRUE(a.owns_lock() && b.owns_lock());
+}
+
+// Threads that take turns under the timed locks: under ThreadSanitizer (the tsan build) a lock
+// taken with a deadline that it did not see would make these plain counters a reported race.
+TEST(SafeLock, TurnsTakenUnderTheTimedLocksAreOrdered) {
+  std::timed_mutex mutex;
+  std::shared_timed_mutex shared;
+  int counted = 0;
+  int written = 0;
+  int read_total = 0;
+  const auto work = [&] {
+    for (int i = 0; i < 2000; ++i) {
+      {
+        auto guard = safe_lock(mutex);
+        ++counted;
+      }
+      if (i % 2 == 0) {
+        auto guard = safe_lock(shared);
+        ++written;
+      } else {
+        auto guard = safe_lock_shared(shared);
+        const int seen = written;
+        guard.unlock();
+        auto count_guard = safe_lock(mutex);
+        read_total += seen > 0 ? 1 : 0;
+      }
+    }
+  };
+  std::thread other(work);
+  work();
+  other.join();
+  EXPECT_EQ(counted, 4000);
+  EXPECT_EQ(written, 2000);
+  EXPECT_LE(read_total, 2000);
 }
 
 TEST(SafeLockDeathTest, HolderPastTheDeadlineStopsTheProgram) {

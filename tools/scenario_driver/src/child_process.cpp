@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +77,9 @@ ChildRun run_child(const ChildSpec& spec) {
   const std::string cwd = spec.cwd.string();
   const std::string cannot_enter = "cannot enter " + cwd + ": ";
   const std::string cannot_start = "cannot start " + spec.argv.front() + ": ";
+  rlimit core{};
+  const bool raise_core = spec.keep_core && ::getrlimit(RLIMIT_CORE, &core) == 0;
+  core.rlim_cur = core.rlim_max;
   const Clock::time_point started = Clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -88,6 +92,7 @@ ChildRun run_child(const ChildSpec& spec) {
       ::_exit(127);
     };
     ::setpgid(0, 0);
+    if (raise_core) ::setrlimit(RLIMIT_CORE, &core);
     ::dup2(out_pipe[1], STDOUT_FILENO);
     ::dup2(err_pipe[1], STDERR_FILENO);
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) fail(cannot_enter);

@@ -88,6 +88,7 @@ ChildSpec client_spec(std::string_view name, game::Team team, std::span<const st
               {"MESA_SHADER_CACHE_DIR", cache.string()},
               {"ALSA_CONFIG_PATH", (dir / "asound.conf").string()}};
   spec.cwd = dir;
+  spec.keep_core = true;
   return spec;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -174,6 +175,25 @@ TEST(ChildProcess, OwnXServersStartedTogetherTakeDifferentDisplays) {
     ::kill(pid, SIGTERM);
     ::waitpid(pid, nullptr, 0);
   }
+}
+
+// A child that keeps its core may dump up to the hard limit; any other keeps the driver's own.
+TEST(ChildProcess, AChildThatKeepsItsCoreMayDumpUpToTheHardLimit) {
+  rlimit own{};
+  ASSERT_EQ(::getrlimit(RLIMIT_CORE, &own), 0);
+  const rlimit lowered{0, own.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &lowered), 0);
+  const auto shell = [](const char* command, bool keep_core) {
+    ChildSpec spec;
+    spec.argv = {"/bin/sh", "-c", command};
+    spec.keep_core = keep_core;
+    return run_child(spec).out;
+  };
+  const std::string hard = shell("ulimit -Hc", false);
+  EXPECT_EQ(shell("ulimit -c", false), "0\n");
+  EXPECT_EQ(shell("ulimit -c", true), hard);
+  EXPECT_FALSE(hard.empty());
+  ::setrlimit(RLIMIT_CORE, &own);
 }
 
 TEST(ChildProcess, AProgramThatCannotStartIsReported) {

@@ -29,6 +29,9 @@ struct ChildSpec {
   std::filesystem::path cwd;                               // empty: the driver's own
   std::chrono::milliseconds limit{60'000};
   std::chrono::milliseconds kill_grace{5'000};             // between SIGTERM and SIGKILL
+  // The child may dump core (its soft limit raised to the hard one), into `cwd` where the
+  // system's core pattern is a plain name: a crash seen once leaves its memory to read.
+  bool keep_core = false;
   // When set, the child is stopped (as at the limit) once its standard output makes this true.
   std::function<bool(std::string_view out)> done;
   // When set, told of the standard error so far after each read from it.
