@@ -546,18 +546,21 @@ TEST_F(GameServerTest, BadInputIsDroppedAtIntakeAndQueuesAreBounded) {
   Harness h(*folder_);
   TestPeer a(h.port());
   const auto aid = join(h, a, "A", client_id_of(1));
-  auto frames_from = [](u64 first) {
-    CM::InputFrames frames;
-    for (u64 t = first; t < first + 100; ++t) {
-      proto::InputFrame f;
-      f.client_tick = game::Tick(t);
-      f.yaw = t == first + 49 ? std::nanf("") : 0.0f;
-      f.pitch = t == first + 59 ? 3.0f : 0.0f;
-      frames.frames.push_back(f);
+  // 100 frames, more than the server keeps, in two messages of 50 (a message may hold 64).
+  auto send_frames_from = [&a](u64 first) {
+    for (u64 half = first; half < first + 100; half += 50) {
+      CM::InputFrames frames;
+      for (u64 t = half; t < half + 50; ++t) {
+        proto::InputFrame f;
+        f.client_tick = game::Tick(t);
+        f.yaw = t == first + 49 ? std::nanf("") : 0.0f;
+        f.pitch = t == first + 59 ? 3.0f : 0.0f;
+        frames.frames.push_back(f);
+      }
+      a.send(frames);
     }
-    return frames;
   };
-  a.send(frames_from(1));
+  send_frames_from(1);
   h.pass();
   const auto& pending = h.core().players.at(aid).pending_inputs;
   EXPECT_EQ(pending.size(), kMaxPendingInputs);
@@ -574,7 +577,7 @@ TEST_F(GameServerTest, BadInputIsDroppedAtIntakeAndQueuesAreBounded) {
   // A dead player's frames are not kept; dead players cannot throw.
   h.core().players.at(aid).inventory.utility.push_back(game::Weapon::full(game::WeaponType::HE));
   h.core().kill_player(aid, std::nullopt, proto::KillType{});
-  a.send(frames_from(1000));
+  send_frames_from(1000);
   a.send(CM::ThrowGrenade{10, 1.0f, 1, 0});
   h.pass();
   EXPECT_TRUE(h.core().players.at(aid).pending_inputs.empty());
