@@ -1,5 +1,6 @@
 #include "torvu-impl/scene/render_data.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "torvu-core/panic.hpp"
@@ -15,6 +16,19 @@ Frustum frustum_or_default(const glm::mat4& view_projection) {
   return Frustum();
 }
 
+namespace render_data_cpp {
+
+u64 layout_key(std::span<const VertexAttributeDescriptor> layout) {
+  u64 key = 0xcbf29ce484222325ull ^ layout.size();
+  for (const VertexAttributeDescriptor& d : layout)
+    for (const u64 w : {u64(d.usage), u64(d.data_type), u64(d.size), u64(d.divisor), u64(d.shader_location),
+                        u64(d.normalized)})
+      key = (key ^ w) * 0x100000001b3ull;
+  return key;
+}
+
+}  // namespace render_data_cpp
+
 SurfaceResource DynamicSurfaceCache::get_or_create(u64 key, std::span<const VertexAttributeDescriptor> layout) {
   if (auto it = surfaces_.find(key); it != surfaces_.end()) {
     it->second.used = true;
@@ -22,13 +36,32 @@ SurfaceResource DynamicSurfaceCache::get_or_create(u64 key, std::span<const Vert
     it->second.rewriting = false;
     return it->second.surface;
   }
+  const u64 layout_key = render_data_cpp::layout_key(layout);
+  if (const auto spare = std::ranges::find(spare_, layout_key, &Spare::layout); spare != spare_.end()) {
+    SurfaceResource surface = std::move(spare->surface);
+    spare_.erase(spare);
+    // Emptied in place: the buffers keep their room, and a changed count uploads them again.
+    {
+      auto guard = surface.untyped.lock();
+      if (ResourceState::Ok* loaded = guard->state.as_ok()) {
+        auto& data = static_cast<SurfaceData&>(loaded->data.get());
+        data.vertex_buffer.data.bytes.clear();
+        data.vertex_buffer.vertex_count = 0;
+        ++data.vertex_buffer.modifications_counter;
+        data.geometry_buffer.triangles.clear();
+        ++data.geometry_buffer.modifications_counter;
+      }
+    }
+    surfaces_.emplace(key, Entry{surface, true, {}, 0, false, layout_key});
+    return surface;
+  }
   auto vertices = VertexBuffer::new_with_layout(layout, 0, {});
   if (!vertices) panic("invalid vertex layout of a dynamic surface");
   vertices->data.reserve(4096);
   TriangleBuffer triangles;
   triangles.triangles.reserve(12288);
   SurfaceResource surface = SurfaceResource::new_embedded(SurfaceData(std::move(*vertices), std::move(triangles)));
-  surfaces_.emplace(key, Entry{surface, true, {}, 0, false});
+  surfaces_.emplace(key, Entry{surface, true, {}, 0, false, layout_key});
   return surface;
 }
 
@@ -155,6 +188,15 @@ void DynamicSurfaceCache::clear() {
   for (auto& [key, entry] : surfaces_) entry.used = false;
 }
 
-void DynamicSurfaceCache::drop_unused() { std::erase_if(surfaces_, [](const auto& kv) { return !kv.second.used; }); }
+void DynamicSurfaceCache::drop_unused() {
+  for (auto it = surfaces_.begin(); it != surfaces_.end();) {
+    if (it->second.used) {
+      ++it;
+      continue;
+    }
+    if (spare_.size() < kMaxSpareSurfaces) spare_.push_back({it->second.layout, std::move(it->second.surface)});
+    it = surfaces_.erase(it);
+  }
+}
 
 }  // namespace torvu

@@ -425,6 +425,46 @@ TEST(Bundles, EachCollectionOfAFrameHasDynamicSurfacesOfItsOwn) {
   }
 }
 
+// A crowd walking in and out of view: each frame draws a few of many materials, so batches come
+// and go. The surfaces handed out come from a bounded set (one dropped is emptied and given to the
+// next new batch of its layout, never to another layout), and a surface given again holds only
+// what its new batch pushed.
+TEST(Bundles, SurfacesOfBatchesThatComeAndGoAreReused) {
+  DynamicSurfaceCache cache;
+  std::vector<MaterialResource> materials;
+  for (u8 i = 0; i < 40; ++i) {
+    auto m = std::make_unique<Material>();
+    m->set_property("diffuseColor", Color{i, 0, 0, 255});
+    materials.push_back(UntypedResource::new_embedded(std::move(m)));
+  }
+  auto add = [](VertexBuffer&, TriangleBuffer& triangles) { triangles.triangles.push_back({{0, 1, 2}}); };
+  // Held, so that no freed surface's address comes back as another's.
+  std::vector<SurfaceResource> seen;
+  for (usize frame = 0; frame < 400; ++frame) {
+    cache.drop_unused();
+    cache.clear();
+    RenderDataBundleStorage view;
+    for (usize k = 0; k < 3; ++k) {
+      const MaterialResource& material = materials[(frame * 7 + k * 13) % materials.size()];
+      const bool animated = k == 2;
+      for (usize n = 0; n <= k; ++n)
+        view.push_triangles(cache, animated ? AnimatedVertex::layout() : StaticVertex::layout(), material,
+                            RenderPath::Deferred, 0, {}, add);
+    }
+    ASSERT_EQ(view.bundles.size(), 3u);
+    for (usize k = 0; k < 3; ++k) {
+      const SurfaceData& data = view.bundles[k].data.data_ref().get();
+      EXPECT_EQ(data.geometry_buffer.triangles.size(), k + 1) << "frame " << frame;
+      EXPECT_EQ(data.vertex_buffer.dense_layout.size(), (k == 2 ? AnimatedVertex::layout() : StaticVertex::layout()).size());
+      const SurfaceResource& surface = view.bundles[k].data;
+      const auto same = [&](const SurfaceResource& s) { return s.untyped.identity() == surface.untyped.identity(); };
+      if (std::ranges::none_of(seen, same)) seen.push_back(surface);
+    }
+    EXPECT_LE(cache.spare_count(), DynamicSurfaceCache::kMaxSpareSurfaces);
+  }
+  EXPECT_LE(seen.size(), 3u + DynamicSurfaceCache::kMaxSpareSurfaces);
+}
+
 // The bound on how far a box's points move between two transforms: never below the farthest
 // corner's true motion (an affine motion peaks at a corner), and not far above it.
 // The frame's one walk of the graph gives each collection what its own walk of the tree gives: the

@@ -81,9 +81,13 @@ class DynamicSurfaceCache {
   u64 begin_collection() { return ++collections_; }
   void clear();
   // Drops the surfaces no batch filled since the last `clear`, so that moving batches do not
-  // leave one surface behind per frame.
+  // leave one surface behind per frame. A few are kept aside, emptied, for the next new key of
+  // their layout: a crowd walking in and out of view brings a material's batch back and forth,
+  // and a fresh surface each time grew its buffers anew (and the GPU's) and scattered the heap.
   void drop_unused();
   usize size() const { return surfaces_.size(); }
+  usize spare_count() const { return spare_.size(); }
+  static constexpr usize kMaxSpareSurfaces = 32;
 
  private:
   // A part of a surface: what its fill wrote from, and the surface's counts once it was written.
@@ -100,8 +104,15 @@ class DynamicSurfaceCache {
     // did not, every later part is written.
     usize matched = 0;
     bool rewriting = false;
+    // What the layout it was made for hashes to: a spare goes to a key of the same layout.
+    u64 layout = 0;
+  };
+  struct Spare {
+    u64 layout = 0;
+    SurfaceResource surface;
   };
   std::unordered_map<u64, Entry> surfaces_;
+  std::vector<Spare> spare_;
   u64 collections_ = 0;
 };
 
