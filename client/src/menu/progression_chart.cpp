@@ -28,6 +28,7 @@ glm::vec2 at(f64 x, f64 y) { return {static_cast<f32>(x), static_cast<f32>(y)}; 
 // Where the chart's values go: its rectangle, the points' lowest and highest value, the range
 // padded around them, and the screen row of a value.
 struct ChartFrame {
+  f32 scale;
   f64 s, x, y, w, h, right, bottom;
   f64 vmin, vmax, lo, hi, range;
   f32 thin;
@@ -39,7 +40,8 @@ ChartFrame frame_of(const std::vector<f64>& v, ChartRect rect, f32 scale) {
   const f64 vmin = *min_it, vmax = *max_it;
   const f64 pad = std::max((vmax - vmin) * 0.12, 0.03);
   const f64 lo = vmin - pad, hi = vmax + pad;
-  return ChartFrame{.s = scale,
+  return ChartFrame{.scale = scale,
+                    .s = scale,
                     .x = rect.x,
                     .y = rect.y,
                     .w = rect.w,
@@ -72,7 +74,8 @@ void add_grid(std::vector<ChartItem>& items, const ChartFrame& f) {
 }
 
 // Least-squares trend over the point indices, dashed.
-ChartImage trend_image(const std::vector<f64>& v, const ChartFrame& f, f32 scale) {
+ChartImage trend_image(const std::vector<f64>& v, const ChartFrame& f) {
+  const f32 scale = f.scale;
   const usize n = v.size();
   f64 si = 0.0, sv = 0.0, siv = 0.0, sii = 0.0;
   for (usize i = 0; i < n; ++i) {
@@ -96,7 +99,8 @@ ChartImage trend_image(const std::vector<f64>& v, const ChartFrame& f, f32 scale
 }
 
 // A Catmull-Rom curve through the points, kept inside the range, and a square on the last one.
-ChartImage curve_image(const std::vector<f64>& v, const ChartFrame& f, f32 scale) {
+ChartImage curve_image(const std::vector<f64>& v, const ChartFrame& f) {
+  const f32 scale = f.scale;
   const usize n = v.size();
   const f64 count = static_cast<f64>(n);
   ChartImage curve{{}, kCurve};
@@ -138,8 +142,8 @@ std::vector<ChartItem> plan_progression_chart(const std::vector<ChartPoint>& poi
 
   const ChartFrame f = frame_of(v, rect, scale);
   add_grid(items, f);
-  items.push_back(trend_image(v, f, scale));
-  items.push_back(curve_image(v, f, scale));
+  items.push_back(trend_image(v, f));
+  items.push_back(curve_image(v, f));
 
   items.push_back(ChartLabel{n == 1 ? std::string("start") : fmt::format("{} ago", n - 1),
                              at(f.x, f.bottom + 4.0 * f.s), kLabel});

@@ -163,18 +163,6 @@ void write_vector(std::string& out, const T& value) {
   out += ']';
 }
 
-inline void write_quat(std::string& out, const glm::quat& value) {
-  out += '[';
-  write_f32(out, value.x);
-  out += ", ";
-  write_f32(out, value.y);
-  out += ", ";
-  write_f32(out, value.z);
-  out += ", ";
-  write_f32(out, value.w);
-  out += ']';
-}
-
 template <class T>
 void write_optional(std::string& out, const T& value) {
   if (value) {
@@ -240,10 +228,8 @@ void write(std::string& out, const T& value) {
   } else if constexpr (std::same_as<T, std::chrono::steady_clock::time_point>) {
     out += fmt::format("Instant {{ nanos: {} }}", value.time_since_epoch().count());
   } else if constexpr (std::same_as<T, glm::vec2> || std::same_as<T, glm::vec3> ||
-                       std::same_as<T, glm::vec4>) {
-    write_vector(out, value);
-  } else if constexpr (std::same_as<T, glm::quat>) {
-    write_quat(out, value);
+                       std::same_as<T, glm::vec4> || std::same_as<T, glm::quat>) {
+    write_vector(out, value);  // a quaternion's components index as x, y, z, w
   } else if constexpr (IsOptional<T>::value) {
     write_optional(out, value);
   } else if constexpr (IsShared<T>::value) {
