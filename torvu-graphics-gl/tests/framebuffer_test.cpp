@@ -36,7 +36,7 @@ class FrameBufferTest : public GlTest {
     UniformBuffer<StaticUniformStorage<256>> block;
     block.push(color);
     auto bytes = block.finish().value();
-    ASSERT_TRUE(uniforms->write_data(bytes.bytes()));
+    ASSERT_TRUE(uniforms->write_data(bytes));
   }
   std::expected<DrawCallStatistics, FrameworkError> draw(GpuFrameBufferTrait& fb, const DrawParameters& params,
                                                          ElementRange range = ElementRange::full(), i32 size = 4) {

@@ -210,7 +210,7 @@ TEST_F(ProgramTest, Std140OffsetsMatchTheDriver) {
     const usize ours = (before + alignment - 1) / alignment * alignment;
     EXPECT_EQ(static_cast<usize>(offset), ours) << p.name.as_str();
   }
-  const usize size = buffer.finish().value().bytes_count();
+  const usize size = buffer.finish().value().size();
   GLint block_size = 0;
   gl.glGetActiveUniformBlockiv(id, gl.glGetUniformBlockIndex(id, "Ublock"), GL_UNIFORM_BLOCK_DATA_SIZE, &block_size);
   EXPECT_EQ(size, static_cast<usize>(block_size));

@@ -46,8 +46,8 @@ TEST(Std140Test, GoldenBytes) {
   buffer.push(Color{255, 0, 128, 255});
   buffer.push(true).push(glm::mat2(glm::vec2(1, 2), glm::vec2(3, 4)));
   buffer.push_slice_with_max_size(std::vector<f32>{7, 8, 9}, 2);
-  const auto storage = buffer.finish().value();
-  const std::vector<f32> f = floats_of(storage.bytes());
+  const auto bytes = buffer.finish().value();
+  const std::vector<f32> f = floats_of(bytes);
   const std::vector<f32> expected{0.5f, 0, 0, 0,                   // float, then the vec3 at 16
                                   1,    2, 3, 4,                   // vec3 and the float filling its slot
                                   1,    0, 128.0f / 255.0f, 1,     // colour
@@ -60,14 +60,14 @@ TEST(Std140Test, GoldenBytes) {
     EXPECT_FLOAT_EQ(f[i], expected[i]) << i;
   }
   u32 flag = 0;
-  std::memcpy(&flag, storage.bytes().data() + 48, 4);
+  std::memcpy(&flag, bytes.data() + 48, 4);
   EXPECT_EQ(flag, 1u);
 }
 
 TEST(Std140Test, BlocksEndOnSixteenBytes) {
   Buffer buffer;
   buffer.push(1.0f);
-  EXPECT_EQ(buffer.finish().value().bytes_count(), 16u);
+  EXPECT_EQ(buffer.finish().value().size(), 16u);
 }
 
 TEST(Std140Test, AFixedStorageIsNeverOverrun) {

@@ -135,9 +135,9 @@ class BuiltInShaderRender : public test::GlTest {
       auto bytes = block.finish();
       ASSERT_TRUE(bytes);
       auto buffer = server->create_buffer(
-          GpuBufferDescriptor{"Block", bytes->bytes().size(), BufferKind::Uniform, BufferUsage::StaticDraw});
+          GpuBufferDescriptor{"Block", bytes->size(), BufferKind::Uniform, BufferUsage::StaticDraw});
       ASSERT_TRUE(buffer);
-      ASSERT_TRUE((*buffer)->write_data(bytes->bytes()));
+      ASSERT_TRUE((*buffer)->write_data(*bytes));
       buffers.push_back(*buffer);
     }
     usize buffer_index = 0;

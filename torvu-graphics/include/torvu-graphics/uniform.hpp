@@ -7,7 +7,7 @@
 //
 //   UniformBuffer<StaticUniformStorage<16384>> buffer;
 //   buffer.push(world_matrix).push(color).push_slice_with_max_size(std::span(weights), 4);
-//   auto block = buffer.finish();  // the bytes, padded to 16; an error when they did not fit
+//   auto block = buffer.finish();  // a view of the bytes, padded to 16; an error when they did not fit
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -188,18 +188,21 @@ class UniformBuffer {
   usize len() const { return storage_.bytes_count(); }
   bool ok() const { return ok_; }
 
-  // The storage, padded to 16 bytes at its end (the block's own base alignment); an error when
-  // a push did not fit into the storage.
-  std::expected<Storage, FrameworkError> finish() {
+  // The bytes written, padded to 16 at their end (the block's own base alignment), viewed in
+  // place: a fixed storage is as large as its capacity, and a block is finished once a draw.
+  // Valid until the next push; an error when a push did not fit into the storage.
+  std::expected<std::span<const u8>, FrameworkError> finish() {
     if (ok_) ok_ = push_padding(storage_, 16);
     if (!ok_) {
       return std::unexpected(FrameworkError::custom("uniform data does not fit into its storage"));
     }
-    return std::move(storage_);
+    return storage_.bytes();
   }
 
  private:
-  Storage storage_{};
+  // Not value-initialised: only the bytes written are read, and zeroing the capacity cost as much
+  // as the block.
+  Storage storage_;
   bool ok_ = true;
 };
 

@@ -38,10 +38,9 @@ using Block = UniformBuffer<StaticUniformStorage<N>>;
 
 template <usize N>
 std::vector<u8> bytes_of(Block<N>& block) {
-  auto storage = block.finish();
-  if (!storage) panic("a built-in uniform block overran its storage");
-  const auto bytes = storage->bytes();
-  return {bytes.begin(), bytes.end()};
+  auto bytes = block.finish();
+  if (!bytes) panic("a built-in uniform block overran its storage");
+  return {bytes->begin(), bytes->end()};
 }
 
 const Material* loaded_material(const ResourceHeader& header) {
@@ -284,9 +283,9 @@ std::optional<BundleUniformData> write_bundle_uniforms(const RenderDataBundle& b
       for (const ShaderProperty& p : group->properties)
         write_property_value(buffer, p, find_named_value(std::span<const NamedValue<MaterialPropertyRef>>(refs), p.name));
     }
-    auto storage = buffer.finish();
-    if (!storage || storage->bytes_count() == 0) continue;
-    out.material_blocks.emplace_back(resource.binding, a.allocate(storage->bytes()));
+    auto bytes = buffer.finish();
+    if (!bytes || bytes->empty()) continue;
+    out.material_blocks.emplace_back(resource.binding, a.allocate(*bytes));
   }
   out.light_data_block = a.allocate(light_data_block(context.light_position, context.ambient_light_color));
   for (const SurfaceInstanceData& instance : bundle.instances) {

@@ -135,10 +135,9 @@ std::vector<u8> widget_data_block(const UiDrawCommand& command, const glm::mat4&
       .push(command.opacity)
       .push(static_cast<i32>(brush.kind))
       .push(static_cast<i32>(count));
-  auto storage = b.finish();
-  if (!storage) panic("the widget block overran its storage");
-  const auto bytes = storage->bytes();
-  return {bytes.begin(), bytes.end()};
+  auto bytes = b.finish();
+  if (!bytes) panic("the widget block overran its storage");
+  return {bytes->begin(), bytes->end()};
 }
 
 std::expected<GpuFrameBuffer, FrameworkError> make_ui_frame_buffer(GraphicsServer& server, glm::vec2 size,
@@ -227,9 +226,9 @@ std::expected<RenderPassStatistics, FrameworkError> UiRenderer::render(const UiP
         }
         write_property_value(buffer, p, value);
       }
-      auto storage = buffer.finish();
-      if (!storage || storage->bytes_count() == 0) continue;
-      out.blocks[out.count++] = {resource.binding, allocator.allocate(storage->bytes())};
+      auto bytes = buffer.finish();
+      if (!bytes || bytes->empty()) continue;
+      out.blocks[out.count++] = {resource.binding, allocator.allocate(*bytes)};
     }
   }
   if (auto up = allocator.upload(server); !up) return std::unexpected(up.error());

@@ -182,10 +182,10 @@ std::expected<DrawCallStatistics, FrameworkError> RenderPassContainer::run(
       } else {
         write_shader_values(group->properties, buffer);
       }
-      auto storage = buffer.finish();
-      if (!storage) return std::unexpected(storage.error());
-      if (storage->bytes_count() == 0) continue;
-      auto gpu = uniform_buffer_cache.write(server, storage->bytes());
+      auto bytes = buffer.finish();
+      if (!bytes) return std::unexpected(bytes.error());
+      if (bytes->empty()) continue;
+      auto gpu = uniform_buffer_cache.write(server, *bytes);
       if (!gpu) return std::unexpected(gpu.error());
       buffers[bindings.size()] = *gpu;
       bindings.push_back(ResourceBinding::buffer(*buffers[bindings.size()], static_cast<u32>(resource.binding)));
