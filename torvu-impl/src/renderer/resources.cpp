@@ -920,8 +920,11 @@ std::expected<RendererResources, FrameworkError> RendererResources::create(Graph
   RESOURCES_TRY(normal_dummy, texture(server, "NormalDummy", GpuTextureKind::rectangle(1, 1), PixelKind::RGBA8, normal));
   RESOURCES_TRY(metallic_dummy, texture(server, "MetallicDummy", GpuTextureKind::rectangle(1, 1), PixelKind::RGBA8, zero));
   RESOURCES_TRY(volume_dummy, texture(server, "VolumeDummy", GpuTextureKind::volume(1, 1, 1), PixelKind::RGBA8, zero));
-  RESOURCES_TRY(stub, server.create_buffer({"BoneMatricesStubBuffer", 16320, BufferKind::Uniform, BufferUsage::StaticDraw}));
-  if (auto written = stub->write_data(std::vector<u8>(16320, 0)); !written) return std::unexpected(written.error());
+  // Bound for every surface drawn unskinned, whose shader never reads a bone: one matrix of
+  // zeros, not the 255 the block declares, since a software rasteriser compares and copies
+  // each bound block at every draw.
+  RESOURCES_TRY(stub, server.create_buffer({"BoneMatricesStubBuffer", 64, BufferKind::Uniform, BufferUsage::StaticDraw}));
+  if (auto written = stub->write_data(std::vector<u8>(64, 0)); !written) return std::unexpected(written.error());
   using Mag = TextureMagnificationFilter;
   using Min = TextureMinificationFilter;
   using Wrap = TextureWrapMode;
