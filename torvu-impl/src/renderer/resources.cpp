@@ -359,8 +359,8 @@ constexpr std::string_view kProbeDiffuse = R"(
 std::string_view lines_of(std::string_view piece) { return piece.substr(1); }
 
 // The first probe's reflection and irradiance alone, for a blend of 0: mixing in the second
-// gives the first's values exactly then, and its two cube-map reads per pixel are the dearest
-// part of an ambient pass on a software rasteriser after the shadow's.
+// gives the first's values exactly then, so its two cube-map reads per pixel, which a software
+// rasteriser pays for on every surface pixel, can go.
 constexpr std::string_view kFirstProbeReflection = R"(
                     vec3 R = -reflect(V, N);
                     float NdotV = max(dot(N, V), 0.0);
