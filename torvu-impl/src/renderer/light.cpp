@@ -195,6 +195,8 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
     const glm::vec4 ambient = linear_light_color(in.ambient_color);
     const f32 brightness = in.scene.rendering_options.get().environment_lighting_brightness;
     const f32 blend = maps.blend;
+    // Mixed in at a blend of 0, the second probe changes nothing.
+    const bool first_probe = blend == 0.0f;
     log_parallax_change(maps);
     const ProbeParallaxBox none;
     const ProbeParallaxBox& box0 = maps.parallax[0] ? *maps.parallax[0] : none;
@@ -287,7 +289,8 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
                                      t("shadowCascades", cascades, res.nearest_clamp_sampler)}),
                             group_binding(group));
       // Without sky box or probes the cube maps are not read.
-      ran = skybox_lighting ? run(shaders.ambient_sun_light, RenderMaterial<13>(join(lit, probe_maps())))
+      ran = skybox_lighting ? run(first_probe ? shaders.ambient_first_probe_sun_light : shaders.ambient_sun_light,
+                                  RenderMaterial<13>(join(lit, probe_maps())))
                             : run(shaders.ambient_color_sun_light, RenderMaterial<9>(lit));
     } else if (!skybox_lighting) {
       const PropertyGroup<5> group(first<5>(ambient_properties));
@@ -295,7 +298,7 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
                 RenderMaterial<8>(join(gbuffer(res.linear_clamp_sampler), group_binding(group))));
     } else {
       const PropertyGroup<15> group(ambient_properties);
-      ran = run(shaders.ambient_light,
+      ran = run(first_probe ? shaders.ambient_first_probe_light : shaders.ambient_light,
                 RenderMaterial<12>(
                     join(join(gbuffer(res.linear_clamp_sampler), probe_maps()), group_binding(group))));
     }

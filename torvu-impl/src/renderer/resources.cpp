@@ -358,10 +358,29 @@ constexpr std::string_view kProbeDiffuse = R"(
 // A piece's lines without the newline that opens its raw text.
 std::string_view lines_of(std::string_view piece) { return piece.substr(1); }
 
-// The fragment text of the four ambient passes: lit by the sky box or probes (`probes`) or by the
-// ambient colour alone, and on their own or lighting the sun in the same pass (`sun`, whose
-// surface read and output come in the prefix kAmbientSunRead).
-std::string ambient_fragment(bool probes, bool sun) {
+// The first probe's reflection and irradiance alone, for a blend of 0: mixing in the second
+// gives the first's values exactly then, so its two cube-map reads per pixel, which a software
+// rasteriser pays for on every surface pixel, can go.
+constexpr std::string_view kFirstProbeReflection = R"(
+                    vec3 R = -reflect(V, N);
+                    float NdotV = max(dot(N, V), 0.0);
+                    float mip = roughness * (floor(log2(float(textureSize(prefilteredSpecularMap0, 0).x))) + 1.0);
+                    vec3 d0 = Corrected(P, R, properties.probeParallaxEnabled0, properties.probeBoxMin0,
+                                        properties.probeBoxMax0, properties.probeBoxCenter0);
+                    vec3 reflection = textureLod(prefilteredSpecularMap0, d0, mip).rgb;
+                    if (!properties.skyboxLighting) reflection = properties.ambientColor.rgb;
+)";
+
+constexpr std::string_view kFirstProbeDiffuse = R"(
+                    vec3 irradiance = texture(irradianceMap0, N).rgb;
+                    vec3 envDiffuse = properties.environmentLightingBrightness *
+                        (properties.skyboxLighting ? irradiance : properties.ambientColor.rgb) * albedo;
+)";
+
+// The fragment text of the ambient passes: lit by the sky box or probes (`probes`; by the first
+// probe only unless `blended`) or by the ambient colour alone, and on their own or lighting the
+// sun in the same pass (`sun`, whose surface read and output come in the prefix kAmbientSunRead).
+std::string ambient_fragment(bool probes, bool sun, bool blended = true) {
   std::string f = "\n";
   if (!sun) f += "                in vec2 texCoord;\n                out vec4 FragColor;\n";
   if (probes) f += lines_of(kProbeCorrected);
@@ -371,7 +390,7 @@ std::string ambient_fragment(bool probes, bool sun) {
        "                    float roughness = material.g;\n"
        "                    vec3 V = normalize(properties.cameraPosition - P);\n";
   if (probes)
-    f += lines_of(kProbeReflection);
+    f += lines_of(blended ? kProbeReflection : kFirstProbeReflection);
   else
     f += "                    float NdotV = max(dot(N, V), 0.0);\n"
          "                    vec3 reflection = properties.ambientColor.rgb;\n";
@@ -380,7 +399,7 @@ std::string ambient_fragment(bool probes, bool sun) {
   f += sun ? "                    vec4 baked = texelFetch(bakedLightingTexture, ivec2(gl_FragCoord.xy), 0);\n"
            : "                    vec4 baked = texture(bakedLightingTexture, texCoord);\n";
   if (probes)
-    f += lines_of(kProbeDiffuse);
+    f += lines_of(blended ? kProbeDiffuse : kFirstProbeDiffuse);
   else
     f += "                    vec3 envDiffuse = properties.environmentLightingBrightness * properties.ambientColor.rgb"
          " * albedo;\n";
@@ -516,6 +535,8 @@ std::vector<std::string> make_texts() {
   const std::string ambient_color_light = ambient_fragment(false, false);
   const std::string ambient_sun_light = ambient_fragment(true, true);
   const std::string ambient_color_sun_light = ambient_fragment(false, true);
+  const std::string ambient_first_probe_light = ambient_fragment(true, false, false);
+  const std::string ambient_first_probe_sun_light = ambient_fragment(true, true, false);
   // The G-buffer first, then each light's own maps.
   const std::string spot_textures =
       std::string(kDeferredCommonTextures) + "spotShadowTexture,Sampler2D;cookieTexture,Sampler2D";
@@ -782,6 +803,21 @@ std::vector<std::string> make_texts() {
       .depth_test = "Some(Greater)",
       .blend = kAmbientSunBlend,
       .fragment = ambient_color_sun_light}, ambient_sun_prefix));
+  // The probe passes for a blend of 0: the same resources, the first probe's maps read alone.
+  texts.push_back(assemble({
+      .name = "AmbientFirstProbeLight",
+      .textures = ambient_probe_textures,
+      .properties = kAmbientProbeProperties,
+      .depth_test = "Some(Greater)",
+      .blend = kAlphaBlend,
+      .fragment = ambient_first_probe_light}));
+  texts.push_back(assemble({
+      .name = "AmbientFirstProbeSunLight",
+      .textures = ambient_probe_sun_textures,
+      .properties = ambient_sun_properties,
+      .depth_test = "Some(Greater)",
+      .blend = kAmbientSunBlend,
+      .fragment = ambient_first_probe_sun_light}, ambient_sun_prefix));
   return texts;
 }
 
@@ -899,7 +935,7 @@ std::expected<ShadersContainer, FrameworkError> ShadersContainer::create(Graphic
                           std::move(built[6]), std::move(built[7]), std::move(built[8]),
                           std::move(built[9]), std::move(built[10]), std::move(built[11]),
                           std::move(built[12]), std::move(built[13]), std::move(built[14]),
-                          std::move(*widget)};
+                          std::move(built[15]), std::move(built[16]), std::move(*widget)};
 }
 
 #define RESOURCES_TRY(var, expr)                          \

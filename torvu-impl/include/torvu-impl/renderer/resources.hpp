@@ -34,6 +34,9 @@ struct ShadersContainer {
   // sky box or probes, and with the ambient colour alone.
   RenderPassContainer ambient_sun_light;
   RenderPassContainer ambient_color_sun_light;
+  // The probe passes above for a probe blend of 0, which read the first probe's maps alone.
+  RenderPassContainer ambient_first_probe_light;
+  RenderPassContainer ambient_first_probe_sun_light;
   // The standard widget shader: its "Clip" pass draws the stencil masks of the UI.
   RenderPassContainer widget;
 

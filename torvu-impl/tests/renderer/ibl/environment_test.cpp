@@ -201,5 +201,43 @@ TEST_F(EnvironmentTest, ProbeLightsTheSceneThroughItsBox) {
   EXPECT_TRUE(data->scene_data.convolutions.convolution_pending);
 }
 
+// The first probe's capture and a second one of a single colour, blended by `blend`.
+Scene two_probe_scene(u8 second, f32 blend) {
+  Scene scene = make_ibl_scene();
+  scene.rendering_options.get_mut().environment_lighting_source = EnvironmentLightingSource::AmbientColor;
+  std::vector<u8> sky, plain;
+  for (usize f = 0; f < 6; ++f) {
+    const std::vector<u8> face = face_bytes(f, 8);
+    sky.insert(sky.end(), face.begin(), face.end());
+    for (usize t = 0; t < 8 * 8; ++t) plain.insert(plain.end(), {second, second, second, 255});
+  }
+  scene.hdri_probes = {texture_of(TextureKind::cube(8), std::move(sky)).untyped,
+                       texture_of(TextureKind::cube(8), std::move(plain)).untyped};
+  scene.active_hdri_probes = {std::optional<usize>(0), std::optional<usize>(1)};
+  scene.hdri_probe_blend = blend;
+  return scene;
+}
+
+// The second probe lights the view only as far as it is blended in: not at all at 0, where the
+// ambient passes read the first probe's maps alone.
+TEST_F(EnvironmentTest, SecondProbeLightsOnlyAsFarAsBlendedIn) {
+  const auto picture = [&](u8 second, f32 blend) {
+    Pool<Scene> scenes;
+    const Handle<Scene> handle = scenes.spawn(two_probe_scene(second, blend));
+    draw(scenes, handle);
+    draw(scenes, handle);
+    return test::read_picture(*screen, 0, kWidth, kHeight).rgba;
+  };
+  const auto first_alone = picture(250, 0.0f);
+  EXPECT_EQ(picture(5, 0.0f), first_alone);
+  const auto half_bright = picture(250, 0.5f);
+  const auto half_dark = picture(5, 0.5f);
+  EXPECT_NE(half_bright, first_alone);
+  EXPECT_NE(half_dark, first_alone);
+  EXPECT_NE(half_bright, half_dark);
+  // Wholly blended in, the first probe is the one that no longer shows.
+  EXPECT_NE(picture(250, 1.0f), picture(5, 1.0f));
+}
+
 }  // namespace
 }  // namespace torvu::environment_test
