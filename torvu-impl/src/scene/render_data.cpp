@@ -55,11 +55,11 @@ SurfaceResource DynamicSurfaceCache::get_or_create(u64 key, std::span<const Vert
     surfaces_.emplace(key, Entry{surface, true, {}, 0, false, layout_key});
     return surface;
   }
+  // Empty: its first fills grow it to the batch's size, which it then keeps. A fixed room of 12 288
+  // triangles was 144 KB for a crowd's every batch, most of them a few sprites' triangles.
   auto vertices = VertexBuffer::new_with_layout(layout, 0, {});
   if (!vertices) panic("invalid vertex layout of a dynamic surface");
-  vertices->data.reserve(4096);
   TriangleBuffer triangles;
-  triangles.triangles.reserve(12288);
   SurfaceResource surface = SurfaceResource::new_embedded(SurfaceData(std::move(*vertices), std::move(triangles)));
   surfaces_.emplace(key, Entry{surface, true, {}, 0, false, layout_key});
   return surface;

@@ -465,6 +465,36 @@ TEST(Bundles, SurfacesOfBatchesThatComeAndGoAreReused) {
   EXPECT_LE(seen.size(), 3u + DynamicSurfaceCache::kMaxSpareSurfaces);
 }
 
+// A crowd's nameplates and pieces each make a batch of a few triangles: a new batch's surface
+// holds room for what it carries, not for a large batch (256 of them held 37 MB).
+TEST(Bundles, ANewSmallBatchHoldsRoomForWhatItCarries) {
+  DynamicSurfaceCache cache;
+  RenderDataBundleStorage view;
+  auto quad = [](VertexBuffer& vertices, TriangleBuffer& triangles) {
+    const u32 first = vertices.vertex_count;
+    for (int i = 0; i < 4; ++i)
+      ASSERT_TRUE(vertices.push_vertex(StaticVertex{.position = {f32(i & 1), f32(i >> 1), 0}}));
+    triangles.triangles.push_back({{first, first + 1, first + 2}});
+    triangles.triangles.push_back({{first + 2, first + 1, first + 3}});
+  };
+  constexpr usize kBatches = 256;
+  for (usize i = 0; i < kBatches; ++i) {
+    auto m = std::make_unique<Material>();
+    m->set_property("diffuseColor", Color{u8(i), u8(i >> 8), 0, 255});
+    view.push_triangles(cache, StaticVertex::layout(), UntypedResource::new_embedded(std::move(m)),
+                        RenderPath::Forward, 0, {}, quad);
+  }
+  ASSERT_EQ(view.bundles.size(), kBatches);
+  usize room = 0;
+  for (const RenderDataBundle& bundle : view.bundles) {
+    const SurfaceData& data = bundle.data.data_ref().get();
+    EXPECT_EQ(data.geometry_buffer.triangles.size(), 2u);
+    room += data.geometry_buffer.triangles.capacity() * sizeof(TriangleDefinition) +
+            data.vertex_buffer.data.bytes.capacity();
+  }
+  EXPECT_LE(room, kBatches * 1024) << "bytes held for " << kBatches << " quads";
+}
+
 // The bound on how far a box's points move between two transforms: never below the farthest
 // corner's true motion (an affine motion peaks at a corner), and not far above it.
 // The frame's one walk of the graph gives each collection what its own walk of the tree gives: the

@@ -358,10 +358,12 @@ std::optional<DeathCameraStart> handle_game_state(
     ground.latest_dropped_weapons = std::move(snapshot.dropped_weapons);
     apply_grenades(grenade, bomb, sound_cues, snapshot.grenades);
   }
+  // The frames list the local player too: a track for it would be made and dropped every frame.
   for (const proto::PosFrame& frame : snapshot.pos_frames)
     for (const proto::PosFrameEntry& e : frame.players)
-      push_remote_snapshot(
-          interp, e.id, sample_of(e.position, e.rotation, e.velocity, e.intent_x, e.intent_z, frame.tick.value));
+      if (connection.my_player_id != e.id)
+        push_remote_snapshot(
+            interp, e.id, sample_of(e.position, e.rotation, e.velocity, e.intent_x, e.intent_z, frame.tick.value));
   interp.latest_server_tick = std::max(interp.latest_server_tick, tick);
   update_snapshot_jitter(interp, connection, tick, clock());
 

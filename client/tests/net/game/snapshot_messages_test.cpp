@@ -84,6 +84,22 @@ TEST(HandleGameState, EachReceiverTakesOnlyWhatIsNewToIt) {
   }
 }
 
+// The server's position frames carry every player, the receiver too: its own entries are no
+// remote pose, and a track made for them went again at each frame's update, one a frame.
+TEST(HandleGameState, TheLocalPlayersOwnPositionFramesMakeNoTrack) {
+  SnapshotGame s;
+  Game& g = s.g;
+  for (u64 tick = 100; tick < 110; ++tick) {
+    proto::PosFrame frame = pos_frame(tick - 1, 2, {1, 0, 0});
+    frame.players.push_back(pos_frame(tick - 1, 1, {9, 0, 9}).players.front());
+    s.snapshot(tick, {net_player(1), net_player(2)}, {.frames = {frame}});
+  }
+  EXPECT_FALSE(g.interp.interp_tracks.contains(kMe));
+  EXPECT_EQ(g.interp.interp_tracks.size(), 1u);
+  // Ticks 100 to 109, the frames' and the lists' (the first snapshot's went with the first sighting).
+  EXPECT_EQ(g.interp.interp_tracks.at(PlayerId(2)).buffer.size(), 10u) << "a remote player's frames still feed it";
+}
+
 TEST(HandleGameState, MissedKillsAreCountedFromTheSecondSnapshotAndALowerCountIsTakenSilently) {
   SnapshotGame s;
   Game& g = s.g;
