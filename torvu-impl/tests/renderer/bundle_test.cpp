@@ -18,6 +18,7 @@
 
 #include "torvu-impl/renderer/cache/geometry_cache.hpp"
 #include "torvu-impl/renderer/resources.hpp"
+#include "torvu-impl/scene/decal.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/light/spot_light.hpp"
 #include "torvu-impl/scene/pivot.hpp"
@@ -463,6 +464,22 @@ TEST(Bundles, SurfacesOfBatchesThatComeAndGoAreReused) {
     EXPECT_LE(cache.spare_count(), DynamicSurfaceCache::kMaxSpareSurfaces);
   }
   EXPECT_LE(seen.size(), 3u + DynamicSurfaceCache::kMaxSpareSurfaces);
+}
+
+// The frame's walk hands the decal pass every decal in pool order, hidden and disabled ones and
+// ones under a hidden pivot too: the pass itself leaves those out, as it did walking the pool.
+TEST(Bundles, TheFramesWalkListsEveryDecalInPoolOrder) {
+  Graph graph;
+  const Handle<Node> hidden_group = PivotBuilder(BaseBuilder().with_visibility(false)).build(graph);
+  const Handle<Node> first = DecalBuilder(BaseBuilder()).build(graph);
+  const Handle<Node> pivot = PivotBuilder(BaseBuilder()).build(graph);
+  const Handle<Node> under_hidden = DecalBuilder(BaseBuilder()).build(graph);
+  (void)graph.link_nodes(under_hidden, hidden_group);
+  const Handle<Node> disabled = DecalBuilder(BaseBuilder().with_enabled(false)).build(graph);
+  graph.update({1, 1}, 0.0f, {});
+  const RenderWalk walk = RenderWalk::of(graph);
+  EXPECT_EQ(walk.decals, (std::vector<Handle<Node>>{first, under_hidden, disabled}));
+  (void)pivot;
 }
 
 // The bound on how far a box's points move between two transforms: never below the farthest
