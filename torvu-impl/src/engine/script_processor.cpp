@@ -140,21 +140,24 @@ void ScriptProcessor::process_scene(ScriptedScene& scripted, Scene& scene, Scrip
                              env.user_interfaces, env.input_state};
   };
 
-  for (auto [handle, node] : graph.pool_mut().iter_with_handles()) {
-    Base& base = node.base_mut();
-    if (base.scripts().empty()) continue;
-    base.compact_scripts();
-    if (!base.is_globally_enabled()) continue;
-    const auto slots = base.scripts();
-    for (usize slot = 0; slot < slots.size(); ++slot) {
-      const Script& script = *slots[slot].script;
-      if (!script.initialized) {
-        Log::verify(graph.script_message_sender().send(
-            NodeScriptMessage{NodeScriptMessage::InitScript{handle, slot}}));
-      } else if (script.started) {
-        update_queue.emplace_back(handle, slot);
-      } else {
-        start_queue.emplace_back(handle, slot);
+  // A step would walk every node otherwise; the messages and removals below still go through.
+  if (ScriptRecord::live_count() != 0) {
+    for (auto [handle, node] : graph.pool_mut().iter_with_handles()) {
+      Base& base = node.base_mut();
+      if (base.scripts().empty()) continue;
+      base.compact_scripts();
+      if (!base.is_globally_enabled()) continue;
+      const auto slots = base.scripts();
+      for (usize slot = 0; slot < slots.size(); ++slot) {
+        const Script& script = *slots[slot].script;
+        if (!script.initialized) {
+          Log::verify(graph.script_message_sender().send(
+              NodeScriptMessage{NodeScriptMessage::InitScript{handle, slot}}));
+        } else if (script.started) {
+          update_queue.emplace_back(handle, slot);
+        } else {
+          start_queue.emplace_back(handle, slot);
+        }
       }
     }
   }

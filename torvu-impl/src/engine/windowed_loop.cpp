@@ -124,6 +124,8 @@ std::optional<std::chrono::nanoseconds> WindowedLoopHandler::idle_time() {
 }
 
 void WindowedLoopHandler::call_scripts_on_os_event(const Event& event, const std::vector<Handle<Scene>>& scenes) {
+  // Every event would walk every node of every scene otherwise.
+  if (ScriptRecord::live_count() == 0) return;
   const f32 dt = step_length();
   for (Handle<Scene> scene_handle : scenes) {
     ScriptedScene* scripted = engine_.script_processor.find_scripted_scene(scene_handle);

@@ -19,6 +19,7 @@
 #include "torvu-impl/renderer/cache/shader_cache.hpp"
 #include "torvu-impl/renderer/cache/texture_cache.hpp"
 #include "torvu-impl/renderer/resources.hpp"
+#include "torvu-impl/scene/decal.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/light/point_light.hpp"
 #include "torvu-impl/scene/mesh/cluster_occlusion.hpp"
@@ -612,10 +613,12 @@ void RenderDataBundleStorage::settle_dynamic_surfaces(DynamicSurfaceCache& cache
 RenderWalk RenderWalk::of(const Graph& graph) {
   RenderWalk walk;
   const NodePool& pool = graph.pool();
-  for (auto [handle, node] : pool.iter_with_handles())
+  for (auto [handle, node] : pool.iter_with_handles()) {
     if (node.base().lod_group() || node.cast<ReflectionProbe>() != nullptr ||
         node.query_component_ref(TypeId::of<BaseLight>()))
       walk.looked_at_first.push_back(handle);
+    if (node.cast<Decal>() != nullptr) walk.decals.push_back(handle);
+  }
   // A node's entry is closed, once its subtree is walked, by the marker pushed under its children.
   constexpr u32 kOpen = std::numeric_limits<u32>::max();
   struct Visit {

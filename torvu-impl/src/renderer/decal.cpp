@@ -101,12 +101,11 @@ std::expected<RenderPassStatistics, FrameworkError> DecalRenderer::render(const 
   const glm::vec2 resolution(static_cast<f32>(in.gbuffer.width), static_cast<f32>(in.gbuffer.height));
   const Rect<i32> viewport(0, 0, in.gbuffer.width, in.gbuffer.height);
   const ImmutableString primary("Primary");
-  for (auto [handle, node] : in.graph.pool().iter_with_handles()) {
-    const Decal* decal = node.cast<Decal>();
-    if (decal == nullptr) continue;
+  const auto draw = [&](const Decal* decal) -> std::expected<void, FrameworkError> {
+    if (decal == nullptr) return {};
     const Base& base = decal->base;
     if (!base.global_visibility() || !base.is_globally_enabled() || !base.render_mask().intersects(in.render_mask))
-      continue;
+      return {};
     const glm::mat4& world = base.global_transform();
     const glm::mat4 wvp = in.view_projection * world;
     const glm::mat4 inv_world = decal_cpp::inverse_or_zero(world);
@@ -141,7 +140,18 @@ std::expected<RenderPassStatistics, FrameworkError> DecalRenderer::render(const 
                                   in.uniform_buffer_cache, ElementRange::full());
     if (!drawn) return std::unexpected(drawn.error());
     stats += *drawn;
+    return {};
+  };
+  if (in.decals != nullptr) {
+    for (const Handle<Node> handle : *in.decals) {
+      const auto node = in.graph.try_get_node(handle);
+      if (!node) continue;
+      if (auto drawn = draw((*node)->cast<Decal>()); !drawn) return std::unexpected(drawn.error());
+    }
+    return stats;
   }
+  for (auto [handle, node] : in.graph.pool().iter_with_handles())
+    if (auto drawn = draw(node.cast<Decal>()); !drawn) return std::unexpected(drawn.error());
   return stats;
 }
 

@@ -100,7 +100,7 @@ std::expected<RenderPassStatistics, FrameworkError> GBuffer::fill(const FillInpu
   if (in.graph != nullptr && in.decal_renderer != nullptr) {
     auto decals = in.decal_renderer->render({in.server, *in.graph, *this, storage.observer.view_projection_matrix,
                                              in.render_mask, in.texture_cache, in.renderer_resources,
-                                             in.uniform_buffer_cache});
+                                             in.uniform_buffer_cache, in.decals});
     if (!decals) return std::unexpected(decals.error());
     stats += *decals;
   }

@@ -649,7 +649,7 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
   auto filled = container->gbuffer.fill({*server_, geometry_cache_, storage, texture_cache_, shader_cache_, *resources_,
                                          quality_settings_, uniform_buffer_cache_, *uniform_memory_allocator_,
                                          &scene.graph, &*decal_renderer_, observer.render_mask,
-                                         &*occlusion_shaders_});
+                                         &*occlusion_shaders_, &walk.decals});
   server_->set_polygon_fill_mode(PolygonFace::FrontAndBack, PolygonFillMode::Fill);
   if (!filled) return std::unexpected(filled.error());
   container->statistics.geometry += *filled;

@@ -18,6 +18,7 @@
 
 #include "torvu-impl/renderer/cache/geometry_cache.hpp"
 #include "torvu-impl/renderer/resources.hpp"
+#include "torvu-impl/scene/decal.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/light/spot_light.hpp"
 #include "torvu-impl/scene/pivot.hpp"
@@ -495,8 +496,22 @@ TEST(Bundles, ANewSmallBatchHoldsRoomForWhatItCarries) {
   EXPECT_LE(room, kBatches * 1024) << "bytes held for " << kBatches << " quads";
 }
 
-// The bound on how far a box's points move between two transforms: never below the farthest
-// corner's true motion (an affine motion peaks at a corner), and not far above it.
+// The frame's walk hands the decal pass every decal in pool order, hidden and disabled ones and
+// ones under a hidden pivot too: the pass itself leaves those out, as it did walking the pool.
+TEST(Bundles, TheFramesWalkListsEveryDecalInPoolOrder) {
+  Graph graph;
+  const Handle<Node> hidden_group = PivotBuilder(BaseBuilder().with_visibility(false)).build(graph);
+  const Handle<Node> first = DecalBuilder(BaseBuilder()).build(graph);
+  const Handle<Node> pivot = PivotBuilder(BaseBuilder()).build(graph);
+  const Handle<Node> under_hidden = DecalBuilder(BaseBuilder()).build(graph);
+  (void)graph.link_nodes(under_hidden, hidden_group);
+  const Handle<Node> disabled = DecalBuilder(BaseBuilder().with_enabled(false)).build(graph);
+  graph.update({1, 1}, 0.0f, {});
+  const RenderWalk walk = RenderWalk::of(graph);
+  EXPECT_EQ(walk.decals, (std::vector<Handle<Node>>{first, under_hidden, disabled}));
+  (void)pivot;
+}
+
 // The frame's one walk of the graph gives each collection what its own walk of the tree gives: the
 // same pushes in the same order, the same drawn nodes; and it holds no pivot, nothing hidden or
 // disabled, nothing a static batch took in.
@@ -573,6 +588,8 @@ TEST(Bundles, OneWalkOfTheFrameCollectsWhatEachTreeWalkDoes) {
   }
 }
 
+// The bound on how far a box's points move between two transforms: never below the farthest
+// corner's true motion (an affine motion peaks at a corner), and not far above it.
 TEST(CasterMotion, BoundHoldsEveryCornerAndStaysClose) {
   const AxisAlignedBoundingBox box{glm::vec3(-1.0f, -0.5f, 2.0f), glm::vec3(3.0f, 0.5f, 4.0f)};
   const glm::mat4 start = glm::translate(glm::mat4(1.0f), glm::vec3(5.0f, 1.0f, -2.0f));

@@ -17,6 +17,7 @@
 #include "torvu-core/task_pool.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
 #include "torvu-impl/renderer/bundle.hpp"
+#include "torvu-impl/renderer/cache/texture_cache.hpp"
 #include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/light/directional_light.hpp"
 #include "torvu-impl/scene/light/point_light.hpp"
@@ -345,6 +346,32 @@ TEST_F(RendererTest, ResourceEventsReachTheCachesFiveTexturesAStep) {
   renderer.update_caches(1.0f);
   EXPECT_EQ(renderer.texture_cache().alive_count(), 0u);
   EXPECT_EQ(renderer.shader_cache().alive_count(), 0u);
+}
+
+// An entry used again lives 60 s from that use while the others go at their own time, and one
+// made in an empty cache goes 60 s after it was made: the cache looks at its entries only when
+// the earliest of them may have run out, and must still find each one then.
+TEST_F(RendererTest, TextureCacheEntriesLiveSixtySecondsFromTheirLastUse) {
+  TextureCache cache;
+  const Resource<Texture> kept = small_texture(), left = small_texture(), late = small_texture();
+  ASSERT_NE(cache.get(*server, kept.untyped), nullptr);
+  ASSERT_NE(cache.get(*server, left.untyped), nullptr);
+  cache.update(30.0f);
+  ASSERT_NE(cache.get(*server, kept.untyped), nullptr);
+  cache.update(29.5f);
+  EXPECT_EQ(cache.alive_count(), 2u);
+  cache.update(0.5f);
+  EXPECT_TRUE(cache.contains(kept.untyped));
+  EXPECT_FALSE(cache.contains(left.untyped));
+  cache.update(29.0f);
+  EXPECT_TRUE(cache.contains(kept.untyped));
+  cache.update(1.0f);
+  EXPECT_EQ(cache.alive_count(), 0u);
+  ASSERT_NE(cache.get(*server, late.untyped), nullptr);
+  cache.update(59.0f);
+  EXPECT_TRUE(cache.contains(late.untyped));
+  cache.update(1.0f);
+  EXPECT_FALSE(cache.contains(late.untyped));
 }
 
 // A render target that changes size gets new targets, and the texture cache hands materials the

@@ -27,6 +27,28 @@ TEST(ScriptSlot, AnEmptySlotIsANilTypeUuid) {
   EXPECT_FALSE(loaded.script);
 }
 
+// The script passes skip their walk over every node while no record lives: a count that missed
+// a copy or a move would hide a node's scripts from them, one that missed a destruction would
+// keep the walk for good.
+TEST(ScriptSlot, TheRecordsAliveAreCountedThroughCopiesMovesAndGrowth) {
+  const usize before = ScriptRecord::live_count();
+  {
+    std::vector<ScriptRecord> slots;
+    for (int i = 0; i < 9; ++i) slots.emplace_back(counter_script(i));  // the vector moves them as it grows
+    EXPECT_EQ(ScriptRecord::live_count(), before + 9);
+    std::vector<ScriptRecord> copies = slots;
+    EXPECT_EQ(ScriptRecord::live_count(), before + 18);
+    ScriptRecord moved(std::move(copies.front()));
+    EXPECT_EQ(ScriptRecord::live_count(), before + 19);
+    copies.clear();
+    slots.erase(slots.begin(), slots.begin() + 4);
+    EXPECT_EQ(ScriptRecord::live_count(), before + 6);
+    moved = slots.back();
+    EXPECT_EQ(ScriptRecord::live_count(), before + 6);
+  }
+  EXPECT_EQ(ScriptRecord::live_count(), before);
+}
+
 TEST(ScriptSlot, ScriptsWithTheirProgressAndTheOlderLayout) {
   ScriptRecord record(counter_script(7));
   record.script->initialized = true;

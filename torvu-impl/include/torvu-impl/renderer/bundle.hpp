@@ -168,6 +168,8 @@ struct RenderWalk {
   };
   std::vector<Step> steps;
   std::vector<Handle<Node>> looked_at_first;
+  // The decals, hidden ones too, in pool order: the decal pass need not visit every node.
+  std::vector<Handle<Node>> decals;
 
   static RenderWalk of(const Graph& graph);
 };

@@ -4,9 +4,11 @@
 // its texture blended into the diffuse and normal targets wherever the surface already there
 // lies inside the box and carries the decal's layer.
 #include <expected>
+#include <vector>
 
 #include <glm/mat4x4.hpp>
 
+#include "torvu-core/pool/handle.hpp"
 #include "torvu-graphics/server.hpp"
 #include "torvu-impl/renderer/cache/shader_cache.hpp"
 #include "torvu-impl/scene/bit_mask.hpp"
@@ -15,6 +17,7 @@ namespace torvu {
 
 class GBuffer;
 class Graph;
+class Node;
 class TextureCache;
 class UniformBufferCache;
 struct RendererResources;
@@ -29,6 +32,8 @@ struct DecalPassInputs {
   TextureCache& texture_cache;
   const RendererResources& renderer_resources;
   UniformBufferCache& uniform_buffer_cache;
+  // The graph's decals in pool order, when known; otherwise every node is looked at.
+  const std::vector<Handle<Node>>* decals = nullptr;
 };
 
 class DecalRenderer {

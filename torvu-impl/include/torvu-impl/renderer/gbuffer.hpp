@@ -4,8 +4,10 @@
 // depth-stencil, filled by the geometry pass from the deferred bundles.
 #include <expected>
 #include <memory>
+#include <vector>
 
 #include "torvu-core/immutable_string.hpp"
+#include "torvu-core/pool/handle.hpp"
 #include "torvu-graphics/server.hpp"
 #include "torvu-impl/scene/bit_mask.hpp"
 
@@ -16,6 +18,7 @@ class OcclusionTester;
 struct OcclusionShaders;
 class GeometryCache;
 class Graph;
+class Node;
 class ShaderCache;
 class TextureCache;
 class UniformBufferCache;
@@ -60,6 +63,9 @@ class GBuffer {
     BitMask render_mask = BitMask::all();
     // Occlusion culling needs the graph too.
     const OcclusionShaders* occlusion_shaders = nullptr;
+    // The graph's decals in pool order, when the frame's walk found them; otherwise the decal
+    // pass looks at every node.
+    const std::vector<Handle<Node>>* decals = nullptr;
   };
   // Clears every target and draws the deferred bundles ("GBuffer" passes) into them.
   std::expected<RenderPassStatistics, FrameworkError> fill(const FillInputs& inputs);

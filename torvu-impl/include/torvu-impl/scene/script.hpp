@@ -3,6 +3,7 @@
 // Scripts attached to scene nodes: the script object's own interface (the engine's script
 // processing drives it), the slot that holds one script with its progress flags, and the
 // registry that rebuilds scripts by their type UUID when a scene is read.
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -87,8 +88,22 @@ struct ScriptRecord {
   std::optional<Script> script;
   bool should_be_deleted = false;
 
-  ScriptRecord() = default;
-  explicit ScriptRecord(Script s) : script(std::move(s)) {}
+  ScriptRecord() { live_records_.fetch_add(1, std::memory_order_relaxed); }
+  explicit ScriptRecord(Script s) : script(std::move(s)) { live_records_.fetch_add(1, std::memory_order_relaxed); }
+  ScriptRecord(const ScriptRecord& other) : script(other.script), should_be_deleted(other.should_be_deleted) {
+    live_records_.fetch_add(1, std::memory_order_relaxed);
+  }
+  ScriptRecord(ScriptRecord&& other) noexcept
+      : script(std::move(other.script)), should_be_deleted(other.should_be_deleted) {
+    live_records_.fetch_add(1, std::memory_order_relaxed);
+  }
+  ScriptRecord& operator=(const ScriptRecord&) = default;
+  ScriptRecord& operator=(ScriptRecord&&) noexcept = default;
+  ~ScriptRecord() { live_records_.fetch_sub(1, std::memory_order_relaxed); }
+
+  // The records alive in the process. None means no node of any graph has a script slot, and
+  // the passes over every node looking for scripts have nothing to find.
+  static usize live_count() { return live_records_.load(std::memory_order_relaxed); }
 
   // The slot layout: "TypeUuid" (nil for an empty slot) and, for a script, "ScriptData" with
   // the script's own "Data" and "Initialized".
@@ -99,6 +114,9 @@ struct ScriptRecord {
 
   TORVU_REFLECT(ScriptRecord, "torvu_impl::scene::base::ScriptRecord", "torvu-impl",
                 reflect_doc(" A script container record."), TORVU_FIELD(script))
+
+ private:
+  static inline std::atomic<usize> live_records_{0};
 };
 
 // Makes a new default script of each registered type. Shared by the scene readers, which may run

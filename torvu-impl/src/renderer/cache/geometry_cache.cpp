@@ -1,5 +1,7 @@
 #include "torvu-impl/renderer/cache/geometry_cache.hpp"
 
+#include <algorithm>
+
 #include "torvu-core/panic.hpp"
 
 namespace torvu {
@@ -64,13 +66,13 @@ std::expected<const SurfaceRenderData*, FrameworkError> GeometryCache::get(Graph
     if (!buffer) return std::unexpected(buffer.error());
     Entry entry{surface.untyped,
                 {*buffer, vertices.modifications_counter, data->geometry_buffer.modifications_counter,
-                 vertices.layout_hash},
-                time_to_live};
+                 vertices.layout_hash}};
     it = entries_.emplace(key, std::move(entry)).first;
+    keep(it->second, time_to_live);
     return &it->second.value;
   }
   Entry& entry = it->second;
-  entry.time_to_live = time_to_live;
+  keep(entry, time_to_live);
   SurfaceRenderData& value = entry.value;
   if (value.layout_hash == vertices.layout_hash) {
     if (value.vertex_modifications_count != vertices.modifications_counter) {
@@ -90,10 +92,22 @@ std::expected<const SurfaceRenderData*, FrameworkError> GeometryCache::get(Graph
   return &value;
 }
 
+void GeometryCache::keep(Entry& entry, f32 time_to_live) {
+  entry.expires_at = now_ + time_to_live;
+  next_expiry_ = std::min(next_expiry_, entry.expires_at);
+}
+
 void GeometryCache::update(f32 dt) {
+  now_ += dt;
+  if (now_ < next_expiry_) return;
+  next_expiry_ = std::numeric_limits<f64>::infinity();
   for (auto it = entries_.begin(); it != entries_.end();) {
-    it->second.time_to_live -= dt;
-    it = it->second.time_to_live <= 0.0f ? entries_.erase(it) : std::next(it);
+    if (it->second.expires_at <= now_) {
+      it = entries_.erase(it);
+      continue;
+    }
+    next_expiry_ = std::min(next_expiry_, it->second.expires_at);
+    ++it;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "torvu-impl/renderer/cache/texture_cache.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "torvu-core/log.hpp"
@@ -132,10 +134,12 @@ const TextureRenderData* TextureCache::get(GraphicsServer& server, const Untyped
     Entry entry{resource,
                 {*gpu, samplers->sampler, texture->modifications_counter, texture->sampler_properties_modifications,
                  samplers->flat}};
-    return &entries_.emplace(key, std::move(entry)).first->second.value;
+    Entry& made = entries_.emplace(key, std::move(entry)).first->second;
+    keep(made);
+    return &made.value;
   }
   Entry& entry = it->second;
-  entry.time_to_live = 60.0f;
+  keep(entry);
   TextureRenderData& data = entry.value;
   if (data.modifications_count != texture->modifications_counter) {
     auto uploaded = data.gpu_texture->set_data(texture_cache_cpp::gpu_kind_of(texture->kind),
@@ -162,7 +166,7 @@ const TextureRenderData* TextureCache::get(GraphicsServer& server, const Untyped
 std::expected<void, FrameworkError> TextureCache::try_register(GraphicsServer& server, const UntypedResource& resource,
                                                                GpuTexture gpu_texture) {
   if (auto it = entries_.find(resource.identity()); it != entries_.end()) {
-    it->second.time_to_live = 60.0f;
+    keep(it->second);
     return {};
   }
   return register_replacing(server, resource, std::move(gpu_texture));
@@ -176,17 +180,31 @@ std::expected<void, FrameworkError> TextureCache::register_replacing(GraphicsSer
   if (texture == nullptr) return std::unexpected(FrameworkError::custom("Texture is not loaded yet!"));
   auto samplers = texture_cache_cpp::create_samplers(server, *texture);
   if (!samplers) return std::unexpected(samplers.error());
-  entries_.insert_or_assign(resource.identity(),
-                            Entry{resource,
-                                  {std::move(gpu_texture), samplers->sampler, texture->modifications_counter,
-                                   texture->sampler_properties_modifications, samplers->flat}});
+  const auto [it, inserted] =
+      entries_.insert_or_assign(resource.identity(),
+                                Entry{resource,
+                                      {std::move(gpu_texture), samplers->sampler, texture->modifications_counter,
+                                       texture->sampler_properties_modifications, samplers->flat}});
+  keep(it->second);
   return {};
 }
 
+void TextureCache::keep(Entry& entry) {
+  entry.expires_at = now_ + 60.0;
+  next_expiry_ = std::min(next_expiry_, entry.expires_at);
+}
+
 void TextureCache::update(f32 dt) {
+  now_ += dt;
+  if (now_ < next_expiry_) return;
+  next_expiry_ = std::numeric_limits<f64>::infinity();
   for (auto it = entries_.begin(); it != entries_.end();) {
-    it->second.time_to_live -= dt;
-    it = it->second.time_to_live <= 0.0f ? entries_.erase(it) : std::next(it);
+    if (it->second.expires_at <= now_) {
+      it = entries_.erase(it);
+      continue;
+    }
+    next_expiry_ = std::min(next_expiry_, it->second.expires_at);
+    ++it;
   }
 }
 

@@ -3,6 +3,7 @@
 // GPU copies of surface data, refreshed when the data's modification counters or layout change
 // and dropped after their time to live runs out.
 #include <expected>
+#include <limits>
 #include <unordered_map>
 
 #include "torvu-graphics/server.hpp"
@@ -36,10 +37,17 @@ class GeometryCache {
   struct Entry {
     UntypedResource resource;
     SurfaceRenderData value;
-    f32 time_to_live = 60.0f;
+    // The update time at which the entry goes.
+    f64 expires_at = 0.0;
   };
+  void keep(Entry& entry, f32 time_to_live);
+
   // Keyed by the resource's identity: a copy of the data is a new resource with its own entry.
   std::unordered_map<const void*, Entry> entries_;
+  // The update time so far; an update looks at the entries only once it reaches `next_expiry_`,
+  // which no entry's expiry comes before (a walk over every entry each step costs).
+  f64 now_ = 0.0;
+  f64 next_expiry_ = std::numeric_limits<f64>::infinity();
 };
 
 }  // namespace torvu
