@@ -1,7 +1,5 @@
 #include "torvu-impl/renderer/cache/geometry_cache.hpp"
 
-#include <algorithm>
-
 #include "torvu-core/panic.hpp"
 
 namespace torvu {
@@ -68,11 +66,11 @@ std::expected<const SurfaceRenderData*, FrameworkError> GeometryCache::get(Graph
                 {*buffer, vertices.modifications_counter, data->geometry_buffer.modifications_counter,
                  vertices.layout_hash}};
     it = entries_.emplace(key, std::move(entry)).first;
-    keep(it->second, time_to_live);
+    it->second.expires_at = clock_.expiry_after(time_to_live);
     return &it->second.value;
   }
   Entry& entry = it->second;
-  keep(entry, time_to_live);
+  entry.expires_at = clock_.expiry_after(time_to_live);
   SurfaceRenderData& value = entry.value;
   if (value.layout_hash == vertices.layout_hash) {
     if (value.vertex_modifications_count != vertices.modifications_counter) {
@@ -92,23 +90,6 @@ std::expected<const SurfaceRenderData*, FrameworkError> GeometryCache::get(Graph
   return &value;
 }
 
-void GeometryCache::keep(Entry& entry, f32 time_to_live) {
-  entry.expires_at = now_ + time_to_live;
-  next_expiry_ = std::min(next_expiry_, entry.expires_at);
-}
-
-void GeometryCache::update(f32 dt) {
-  now_ += dt;
-  if (now_ < next_expiry_) return;
-  next_expiry_ = std::numeric_limits<f64>::infinity();
-  for (auto it = entries_.begin(); it != entries_.end();) {
-    if (it->second.expires_at <= now_) {
-      it = entries_.erase(it);
-      continue;
-    }
-    next_expiry_ = std::min(next_expiry_, it->second.expires_at);
-    ++it;
-  }
-}
+void GeometryCache::update(f32 dt) { clock_.sweep(entries_, dt); }
 
 }  // namespace torvu

@@ -189,23 +189,6 @@ std::expected<void, FrameworkError> TextureCache::register_replacing(GraphicsSer
   return {};
 }
 
-void TextureCache::keep(Entry& entry) {
-  entry.expires_at = now_ + 60.0;
-  next_expiry_ = std::min(next_expiry_, entry.expires_at);
-}
-
-void TextureCache::update(f32 dt) {
-  now_ += dt;
-  if (now_ < next_expiry_) return;
-  next_expiry_ = std::numeric_limits<f64>::infinity();
-  for (auto it = entries_.begin(); it != entries_.end();) {
-    if (it->second.expires_at <= now_) {
-      it = entries_.erase(it);
-      continue;
-    }
-    next_expiry_ = std::min(next_expiry_, it->second.expires_at);
-    ++it;
-  }
-}
+void TextureCache::update(f32 dt) { clock_.sweep(entries_, dt); }
 
 }  // namespace torvu

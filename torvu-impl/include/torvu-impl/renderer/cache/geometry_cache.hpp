@@ -3,10 +3,10 @@
 // GPU copies of surface data, refreshed when the data's modification counters or layout change
 // and dropped after their time to live runs out.
 #include <expected>
-#include <limits>
 #include <unordered_map>
 
 #include "torvu-graphics/server.hpp"
+#include "torvu-impl/renderer/cache/expiry_clock.hpp"
 #include "torvu-impl/scene/render_data.hpp"
 #include "torvu-impl/scene/surface_data.hpp"
 
@@ -40,14 +40,10 @@ class GeometryCache {
     // The update time at which the entry goes.
     f64 expires_at = 0.0;
   };
-  void keep(Entry& entry, f32 time_to_live);
 
   // Keyed by the resource's identity: a copy of the data is a new resource with its own entry.
   std::unordered_map<const void*, Entry> entries_;
-  // The update time so far; an update looks at the entries only once it reaches `next_expiry_`,
-  // which no entry's expiry comes before (a walk over every entry each step costs).
-  f64 now_ = 0.0;
-  f64 next_expiry_ = std::numeric_limits<f64>::infinity();
+  ExpiryClock clock_;
 };
 
 }  // namespace torvu

@@ -4,12 +4,12 @@
 // sampler settings changed, dropped after 60 s of update time without use. Render targets the
 // renderer draws into can stand in for a texture resource (`try_register`).
 #include <expected>
-#include <limits>
 #include <optional>
 #include <unordered_map>
 
 #include "torvu-graphics/server.hpp"
 #include "torvu-resource/untyped_resource.hpp"
+#include "torvu-impl/renderer/cache/expiry_clock.hpp"
 
 namespace torvu {
 
@@ -50,14 +50,10 @@ class TextureCache {
     f64 expires_at = 0.0;
   };
   // Gives the entry its 60 s from now.
-  void keep(Entry& entry);
+  void keep(Entry& entry) { entry.expires_at = clock_.expiry_after(60.0); }
 
   std::unordered_map<const void*, Entry> entries_;
-  // The update time so far; an update looks at the entries only once it reaches `next_expiry_`,
-  // which no entry's expiry comes before. The walk over every entry in every step cost more
-  // than the rest of the cache's upkeep.
-  f64 now_ = 0.0;
-  f64 next_expiry_ = std::numeric_limits<f64>::infinity();
+  ExpiryClock clock_;
 };
 
 // The GPU layer's pixel kind of a texture's, name for name.
