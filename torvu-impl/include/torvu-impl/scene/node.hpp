@@ -148,13 +148,16 @@ class NodeOf : public ReflectedAs<Derived, NodeTrait> {
   }
 };
 
+// A stamp no node has had yet (never 0).
+u64 next_node_stamp();
+
 // Owns exactly one node object. Moving a node moves the object; every operation of the object
 // is reached through it.
 class Node {
  public:
   template <class T>
     requires std::derived_from<T, NodeTrait>
-  explicit Node(T object) : object_(std::make_unique<T>(std::move(object))) {}
+  explicit Node(T object) : object_(std::make_unique<T>(std::move(object))), stamp_(next_node_stamp()) {}
   // `object` must not be null.
   explicit Node(std::unique_ptr<NodeTrait> object);
   Node(Node&&) noexcept = default;
@@ -162,6 +165,9 @@ class Node {
 
   NodeTrait& object() { return *object_; }
   const NodeTrait& object() const { return *object_; }
+  // Names the object this node was made with, and moves with it: a node put in a slot in any way
+  // has another stamp than the one there before, read without reaching the object itself.
+  u64 stamp() const { return stamp_; }
   NodeTrait* operator->() { return object_.get(); }
   const NodeTrait* operator->() const { return object_.get(); }
 
@@ -200,6 +206,7 @@ class Node {
 
  private:
   std::unique_ptr<NodeTrait> object_;  // never null
+  u64 stamp_;
 };
 
 namespace node_detail {
