@@ -146,7 +146,12 @@ void Graph::defer_global_transforms_once(Handle<Node> subtree) {
 void Graph::learn_slot_work(SlotWork& work, const Node& node) {
   const NodeTrait& object = node.object();
   const Base& base = object.base();
-  work = SlotWork{node.stamp(), &base, object.syncs_native(), object.updates(), base.lifetime().get().has_value()};
+  work = SlotWork{node.stamp(),
+                  &base,
+                  object.syncs_native(),
+                  object.updates(),
+                  object.hears_local_transform(),
+                  base.lifetime().get().has_value()};
 }
 
 void Graph::refresh_known_lifetimes() {
@@ -210,8 +215,12 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
       for (const NodeMessage message : message_batch_) {
         auto node = pool_.try_borrow_mut(message.node);
         if (!node) continue;
-        if (message.kind == NodeMessageKind::TransformChanged) (**node)->on_local_transform_changed(context);
         const u32 index = message.node.index();
+        // A posed body's bones have no hook: their entries answer without the objects.
+        if (message.kind == NodeMessageKind::TransformChanged) {
+          const SlotWork* work = known_work(index, **node);
+          if (work == nullptr || work->hears_local_transform) (**node)->on_local_transform_changed(context);
+        }
         if (index >= update_flags_.size()) continue;
         if (update_flags_[index] == 0) changed.push_back(message.node);
         update_flags_[index] |= bit_of(message.kind);
@@ -241,14 +250,14 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
     std::vector<u8> ancestor_cover = std::move(spare_ancestor_cover);
     ancestor_cover.assign(update_flags_.size(), 0);
     std::vector<u32> path = std::move(spare_cover_path);
-    const auto ancestors_cover = [&](const Node& self) {
+    const auto ancestors_cover = [&](u32 index, const Node& self) {
       path.clear();
       u8 above = 0;
-      for (Handle<Node> up = self.parent();;) {
+      for (Handle<Node> up = parent_at(index, self);;) {
         auto parent = pool_.try_borrow(up);
         if (!parent) break;
         if (up.index() >= update_flags_.size()) {
-          up = (**parent).parent();
+          up = parent_at(up.index(), **parent);
           continue;
         }
         if ((ancestor_cover[up.index()] & kCoverKnownBit) != 0) {
@@ -256,7 +265,7 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
           break;
         }
         path.push_back(up.index());
-        up = (**parent).parent();
+        up = parent_at(up.index(), **parent);
       }
       // From the topmost unknown ancestor down, each one's cover is what lies above it.
       for (auto it = path.rbegin(); it != path.rend(); ++it) {
@@ -273,7 +282,7 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
       const u8 own = update_flags_[handle.index()];
       u8 bits = static_cast<u8>(own & (kTransformBit | kVisibilityBit | kEnabledBit));
       if ((own & kDeferredTransformBit) != 0) bits = static_cast<u8>(bits & ~kTransformBit);
-      if (bits != 0) bits = static_cast<u8>(bits & ~ancestors_cover(*self));
+      if (bits != 0) bits = static_cast<u8>(bits & ~ancestors_cover(handle.index(), *self));
       if ((bits & kTransformBit) != 0)
         propagate_global_transforms(pool_, transform_context, handle, skip_deferred);
       if ((bits & kVisibilityBit) != 0) update_visibility_recursively(pool_, handle);

@@ -645,6 +645,34 @@ TEST(GraphUpdate, TheKeptSyncListFollowsEveryChangeOfTheSlots) {
   update_and_check("after the replacement");
 }
 
+// A node put in a slot whose entry knew one without a local-transform hook hears its own moves
+// from the next update on, however it got there; the hookless nodes' moves still propagate.
+TEST(GraphUpdate, AHookPutInAHooklessSlotHearsItsMoves) {
+  Graph graph;
+  const Handle<Node> root = add_pivot(graph, "Root");
+  const Handle<Node> replaced = add_pivot(graph, "Replaced", root);
+  const Handle<Node> freed = add_pivot(graph, "Freed", root);
+  const Handle<Node> below = add_pivot(graph, "Below", replaced);
+  graph.update({1, 1}, 0.02f, {});
+  {
+    Node hooked(Linker{});
+    hooked.base_mut() = graph.node(replaced).base();
+    graph.node_mut(replaced) = std::move(hooked);
+  }
+  graph.remove_node(freed);
+  const Handle<Node> spawned = add_linker(graph, "Spawned", root);
+  ASSERT_EQ(spawned.index(), freed.index());
+  // Its linking sent messages of its own.
+  const u32 spawned_before = 3;
+  for (const Handle<Node> h : {replaced, spawned, below})
+    graph.node_mut(h).base_mut().local_transform_mut().set_position(glm::vec3(1.0f, 0.0f, 0.0f));
+  graph.update({1, 1}, 0.02f, {});
+  EXPECT_EQ(linker(graph, replaced).local_changes, 1u);
+  EXPECT_EQ(linker(graph, spawned).local_changes, spawned_before + 1);
+  EXPECT_EQ(linker(graph, replaced).global_changes, 1u);
+  EXPECT_FLOAT_EQ(graph.node(below).base().global_transform()[3][0], 2.0f);
+}
+
 // Gives its target a lifetime when updated.
 class Mortaliser final : public NodeOf<Mortaliser> {
  public:

@@ -239,6 +239,7 @@ class Graph final : public SceneGraph<Node> {
     const Base* base = nullptr;
     bool syncs = false;
     bool updates = false;
+    bool hears_local_transform = false;
     // As of `lifetime_changes_seen_`.
     bool has_lifetime = false;
 
@@ -246,6 +247,15 @@ class Graph final : public SceneGraph<Node> {
   };
   // Fills a slot's entry from its live node.
   static void learn_slot_work(SlotWork& work, const Node& node);
+  // The entry of the slot at `index` when it knows `node` (which is there), or null.
+  const SlotWork* known_work(u32 index, const Node& node) const {
+    return index < slot_work_.size() && slot_work_[index].knows(node) ? &slot_work_[index] : nullptr;
+  }
+  // The parent of `node`, at `index`, through its entry's base when it has one: no virtual call.
+  Handle<Node> parent_at(u32 index, const Node& node) const {
+    const SlotWork* work = known_work(index, node);
+    return work != nullptr ? work->base->parent() : node.parent();
+  }
   // Reads the lifetimes of the known entries' nodes anew once any lifetime may have changed.
   void refresh_known_lifetimes();
   std::vector<SlotWork> slot_work_;

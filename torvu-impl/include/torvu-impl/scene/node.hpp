@@ -87,6 +87,9 @@ class NodeTrait : public ReflectPolymorphic {
   }
   // For each transform-changed message of the node.
   virtual void on_local_transform_changed(NativeSyncContext& context) { (void)context; }
+  // Whether the type has an `on_local_transform_changed` of its own: the messages of the rest
+  // call nothing.
+  virtual bool hears_local_transform() const { return true; }
   // A node that answers false is removed when the update removes dead nodes.
   virtual bool is_alive() const { return true; }
   // Every graph update, for globally enabled nodes.
@@ -142,6 +145,10 @@ class NodeOf : public ReflectedAs<Derived, NodeTrait> {
   }
   bool syncs_native() const override {
     return !std::is_same_v<decltype(&Derived::sync_native), decltype(&NodeTrait::sync_native)>;
+  }
+  bool hears_local_transform() const override {
+    return !std::is_same_v<decltype(&Derived::on_local_transform_changed),
+                           decltype(&NodeTrait::on_local_transform_changed)>;
   }
   bool collects_render_data() const override {
     return !std::is_same_v<decltype(&Derived::collect_render_data), decltype(&NodeTrait::collect_render_data)>;
