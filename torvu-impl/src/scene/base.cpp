@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <atomic>
+#include <cmath>
 
 #include "torvu-core/log.hpp"
 #include "torvu-core/reflect/debug_text.hpp"
@@ -128,6 +130,22 @@ Base::~Base() {
 }
 
 void Base::set_name(std::string_view name) { name_ = ImmutableString(name); }
+
+namespace base_cpp {
+// Bases are loaded and copied on loading threads too.
+std::atomic<u64> lifetime_changes{0};
+}  // namespace base_cpp
+
+void Base::note_lifetime_change() { base_cpp::lifetime_changes.fetch_add(1, std::memory_order_relaxed); }
+
+u64 Base::lifetime_change_count() { return base_cpp::lifetime_changes.load(std::memory_order_relaxed); }
+
+bool Base::count_down_lifetime(f32 dt) {
+  std::optional<f32>& lifetime = lifetime_.get_value_mut_silent();
+  if (!lifetime) return false;
+  *lifetime -= dt;
+  return !std::isnan(*lifetime) && *lifetime <= 0.0f;
+}
 
 void Base::set_resource(std::optional<ModelResource> resource) { resource_ = std::move(resource); }
 

@@ -133,7 +133,9 @@ void Reflector<Base>::fields_ref(const Base& base, FieldsRefCallback f) {
 }
 
 void Reflector<Base>::fields_mut(Base& base, FieldsMutCallback f) {
-  // The listing hands out mutable access to the tracked properties: report them first.
+  // The listing hands out mutable access to the tracked properties: report them first. The
+  // lifetime has no messages, only its count.
+  Base::note_lifetime_change();
   std::array<FieldMut, kFieldCount> fields{
       mut_of(kName, base.name_),
       mut_of(kLocalTransform, base.local_transform_.get_mut()),
@@ -163,7 +165,9 @@ static_assert(reflect_detail::holds_no_variables<ImmutableString>() && reflect_d
               reflect_detail::holds_no_variables<std::vector<ScriptRecord>>());
 
 void Reflector<Base>::variable_fields_mut(Base& base, FieldsMutCallback f) {
-  // Flags change, values do not: the tracked properties report no change.
+  // Flags change, values do not: the tracked properties report no change. The lifetime's count
+  // moves all the same, as a walk may store values too.
+  Base::note_lifetime_change();
   std::array<FieldMut, 11> fields{
       mut_of(kLocalTransform, base.local_transform_.get_mut_silent()),
       mut_of(kVisibility, base.visibility_.get_mut_silent()),
@@ -182,6 +186,7 @@ void Reflector<Base>::variable_fields_mut(Base& base, FieldsMutCallback f) {
 
 void Reflector<Base>::set_field(Base& base, std::string_view name, ReflectBox value,
                                 FunctionRef<void(SetFieldResult)> f) {
+  Base::note_lifetime_change();
   for (const SetterField& setter : kSetterFields) {
     if (setter.name != name) continue;
     // Stored through the setter without the listing: no node message.

@@ -47,6 +47,7 @@ VisitResult Base::visit(std::string_view name, Visitor& visitor) {
   TORVU_VISIT_TRY(torvu::visit("Children", children_, visitor));
   TORVU_VISIT_TRY(base_visit_cpp::visit_model_resource("Resource", resource_, visitor));
   TORVU_VISIT_TRY(torvu::visit("IsResourceInstance", is_resource_instance_root_, visitor));
+  note_lifetime_change();
   TORVU_VISIT_TRY(torvu::visit("Lifetime", lifetime_, visitor));
   TORVU_VISIT_TRY(torvu::visit("LodGroup", lod_group_, visitor));
   TORVU_VISIT_TRY(torvu::visit("Original", original_handle_in_resource_, visitor));

@@ -1,4 +1,5 @@
 // The graph's per-step update and the recursive recomputations of global state.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -128,14 +129,7 @@ bool update_live_node(Graph& graph, NodePool& pool, Handle<Node> handle, glm::ve
   if (node.base().is_globally_enabled()) {
     NodeUpdateContext context{frame_size, dt, pool, graph.physics, graph.physics2d, graph.sound_context};
     node->update(context);
-    if (remove_dead_nodes) {
-      std::optional<f32>& lifetime = node.base_mut().lifetime_mut().get_value_mut_silent();
-      if (lifetime) {
-        *lifetime -= dt;
-        // A lifetime that is not a number never runs out.
-        if (!std::isnan(*lifetime) && *lifetime <= 0.0f) alive = false;
-      }
-    }
+    if (remove_dead_nodes && node.base_mut().count_down_lifetime(dt)) alive = false;
   }
   pool.put_back(std::move(ticket), std::move(node));
   return !alive && remove_dead_nodes;
@@ -149,8 +143,25 @@ void Graph::defer_global_transforms_once(Handle<Node> subtree) {
   deferred_transform_roots_.push_back(subtree);
 }
 
-void Graph::learn_slot_work(SlotWork& work, const NodeTrait& object) {
-  work = SlotWork{&object, &typeid(object), &object.base(), object.syncs_native(), object.updates()};
+void Graph::learn_slot_work(SlotWork& work, const Node& node) {
+  const NodeTrait& object = node.object();
+  const Base& base = object.base();
+  work = SlotWork{node.stamp(),
+                  &base,
+                  object.syncs_native(),
+                  object.updates(),
+                  object.hears_local_transform(),
+                  base.lifetime().get().has_value()};
+}
+
+void Graph::refresh_known_lifetimes() {
+  lifetime_changes_seen_ = Base::lifetime_change_count();
+  const u32 count = std::min(pool_.record_count(), static_cast<u32>(slot_work_.size()));
+  for (u32 index = 0; index < count; ++index) {
+    const Node* node = pool_.object_at(index);
+    SlotWork& work = slot_work_[index];
+    if (node != nullptr && work.knows(*node)) work.has_lifetime = work.base->lifetime().get().has_value();
+  }
 }
 
 std::span<const u32> Graph::nodes_with_native_sync() {
@@ -162,7 +173,7 @@ std::span<const u32> Graph::nodes_with_native_sync() {
   const auto first_unknown_slot = [&pool = pool_, works = slot_work_.data()](u32 from, u32 end) {
     for (u32 index = from; index < end; ++index) {
       const Node* node = pool.object_at(index);
-      if (node == nullptr ? works[index].object != nullptr : !works[index].knows(node->object()))
+      if (node == nullptr ? works[index].stamp != 0 : !works[index].knows(*node))
         return index;
     }
     return end;
@@ -171,7 +182,7 @@ std::span<const u32> Graph::nodes_with_native_sync() {
        index = first_unknown_slot(index + 1, count)) {
     SlotWork& work = slot_work_[index];
     if (const Node* node = pool_.object_at(index))
-      learn_slot_work(work, node->object());
+      learn_slot_work(work, *node);
     else
       work = SlotWork{};
     changed = true;
@@ -204,8 +215,12 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
       for (const NodeMessage message : message_batch_) {
         auto node = pool_.try_borrow_mut(message.node);
         if (!node) continue;
-        if (message.kind == NodeMessageKind::TransformChanged) (**node)->on_local_transform_changed(context);
         const u32 index = message.node.index();
+        // A posed body's bones have no hook: their entries answer without the objects.
+        if (message.kind == NodeMessageKind::TransformChanged) {
+          const SlotWork* work = known_work(index, **node);
+          if (work == nullptr || work->hears_local_transform) (**node)->on_local_transform_changed(context);
+        }
         if (index >= update_flags_.size()) continue;
         if (update_flags_[index] == 0) changed.push_back(message.node);
         update_flags_[index] |= bit_of(message.kind);
@@ -235,14 +250,14 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
     std::vector<u8> ancestor_cover = std::move(spare_ancestor_cover);
     ancestor_cover.assign(update_flags_.size(), 0);
     std::vector<u32> path = std::move(spare_cover_path);
-    const auto ancestors_cover = [&](const Node& self) {
+    const auto ancestors_cover = [&](u32 index, const Node& self) {
       path.clear();
       u8 above = 0;
-      for (Handle<Node> up = self.parent();;) {
+      for (Handle<Node> up = parent_at(index, self);;) {
         auto parent = pool_.try_borrow(up);
         if (!parent) break;
         if (up.index() >= update_flags_.size()) {
-          up = (**parent).parent();
+          up = parent_at(up.index(), **parent);
           continue;
         }
         if ((ancestor_cover[up.index()] & kCoverKnownBit) != 0) {
@@ -250,7 +265,7 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
           break;
         }
         path.push_back(up.index());
-        up = (**parent).parent();
+        up = parent_at(up.index(), **parent);
       }
       // From the topmost unknown ancestor down, each one's cover is what lies above it.
       for (auto it = path.rbegin(); it != path.rend(); ++it) {
@@ -267,7 +282,7 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
       const u8 own = update_flags_[handle.index()];
       u8 bits = static_cast<u8>(own & (kTransformBit | kVisibilityBit | kEnabledBit));
       if ((own & kDeferredTransformBit) != 0) bits = static_cast<u8>(bits & ~kTransformBit);
-      if (bits != 0) bits = static_cast<u8>(bits & ~ancestors_cover(*self));
+      if (bits != 0) bits = static_cast<u8>(bits & ~ancestors_cover(handle.index(), *self));
       if ((bits & kTransformBit) != 0)
         propagate_global_transforms(pool_, transform_context, handle, skip_deferred);
       if ((bits & kVisibilityBit) != 0) update_visibility_recursively(pool_, handle);
@@ -308,35 +323,42 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
   } else {
     // Each slot is looked at when it is reached: the updates before it may have changed it. The
     // nodes with nothing to do (most of them) are passed over through their slot's entry, without
-    // a handle made and checked or a virtual call for each.
+    // a handle made and checked or a virtual call for each, and without reaching the node.
     const u32 count = pool_.record_count();
     if (slot_work_.size() < count) slot_work_.resize(count);
+    if (lifetime_changes_seen_ != Base::lifetime_change_count()) refresh_known_lifetimes();
+    // An update that may have given a lifetime to a node after it: from there on the pass reads
+    // the known nodes' lifetimes themselves, and the next pass reads them all once.
+    bool lifetimes_moved = false;
     // The first slot from `from` on with a node that is new to its entry or has something to do.
     // It only reads, so that the pool's and the entries' places stay in registers over the idle
     // slots; an update may move either, and the next search looks them up again.
-    const auto next_slot_to_visit = [this](u32 from, u32 end) {
+    const auto next_slot_to_visit = [this](u32 from, u32 end, bool read_lifetimes) {
       const NodePool& pool = pool_;
       const SlotWork* const works = slot_work_.data();
       for (u32 index = from; index < end; ++index) {
         const Node* node = pool.object_at(index);
         if (node == nullptr) continue;
         const SlotWork& work = works[index];
-        if (!work.knows(node->object()) || work.updates || work.base->lifetime().get()) return index;
+        if (!work.knows(*node) || work.updates || work.has_lifetime) return index;
+        if (read_lifetimes && work.base->lifetime().get()) return index;
       }
       return end;
     };
-    for (u32 index = next_slot_to_visit(0, count); index < count;
-         index = next_slot_to_visit(index + 1, count)) {
+    for (u32 index = next_slot_to_visit(0, count, false); index < count;
+         index = next_slot_to_visit(index + 1, count, lifetimes_moved)) {
       const Node* node = pool_.object_at(index);
       SlotWork& work = slot_work_[index];
-      if (!work.knows(node->object())) {
-        learn_slot_work(work, node->object());
+      if (!work.knows(*node)) {
+        learn_slot_work(work, *node);
         native_sync_slots_stale_ = true;
       }
-      if (!work.updates && !work.base->lifetime().get()) continue;
+      if (lifetimes_moved) work.has_lifetime = work.base->lifetime().get().has_value();
+      if (!work.updates && !work.has_lifetime) continue;
       // The entry knows the live node, so what `update_node` would look up again is known here.
       const Handle<Node> handle = pool_.handle_from_index(index);
       if (update_live_node(*this, pool_, handle, frame_size, switches.remove_dead_nodes, dt)) remove_node(handle);
+      lifetimes_moved = lifetimes_moved || lifetime_changes_seen_ != Base::lifetime_change_count();
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <limits>
 
 #include "torvu-core/panic.hpp"
@@ -107,7 +108,13 @@ bool NodeTrait::should_be_rendered(const std::optional<Frustum>& frustum, BitMas
   return frustum->is_intersects_aabb(world_bounding_box());
 }
 
-Node::Node(std::unique_ptr<NodeTrait> object) : object_(std::move(object)) {
+u64 next_node_stamp() {
+  // Nodes are made on loading threads too.
+  static std::atomic<u64> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+Node::Node(std::unique_ptr<NodeTrait> object) : object_(std::move(object)), stamp_(next_node_stamp()) {
   if (!object_) panic("A node must hold a node object!");
 }
 

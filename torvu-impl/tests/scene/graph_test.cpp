@@ -645,6 +645,135 @@ TEST(GraphUpdate, TheKeptSyncListFollowsEveryChangeOfTheSlots) {
   update_and_check("after the replacement");
 }
 
+// A node put in a slot whose entry knew one without a local-transform hook hears its own moves
+// from the next update on, however it got there; the hookless nodes' moves still propagate.
+TEST(GraphUpdate, AHookPutInAHooklessSlotHearsItsMoves) {
+  Graph graph;
+  const Handle<Node> root = add_pivot(graph, "Root");
+  const Handle<Node> replaced = add_pivot(graph, "Replaced", root);
+  const Handle<Node> freed = add_pivot(graph, "Freed", root);
+  const Handle<Node> below = add_pivot(graph, "Below", replaced);
+  graph.update({1, 1}, 0.02f, {});
+  {
+    Node hooked(Linker{});
+    hooked.base_mut() = graph.node(replaced).base();
+    graph.node_mut(replaced) = std::move(hooked);
+  }
+  graph.remove_node(freed);
+  const Handle<Node> spawned = add_linker(graph, "Spawned", root);
+  ASSERT_EQ(spawned.index(), freed.index());
+  // Its linking sent messages of its own.
+  const u32 spawned_before = 3;
+  for (const Handle<Node> h : {replaced, spawned, below})
+    graph.node_mut(h).base_mut().local_transform_mut().set_position(glm::vec3(1.0f, 0.0f, 0.0f));
+  graph.update({1, 1}, 0.02f, {});
+  EXPECT_EQ(linker(graph, replaced).local_changes, 1u);
+  EXPECT_EQ(linker(graph, spawned).local_changes, spawned_before + 1);
+  EXPECT_EQ(linker(graph, replaced).global_changes, 1u);
+  EXPECT_FLOAT_EQ(graph.node(below).base().global_transform()[3][0], 2.0f);
+}
+
+// Gives its target a lifetime when updated.
+class Mortaliser final : public NodeOf<Mortaliser> {
+ public:
+  static constexpr Uuid kTypeUuid = uuid_literal("c3a9e1d4-7b2f-4c8e-a1d0-6f5e4d3c2b1a");
+  Base base;
+  Handle<Node> target;
+  f32 lifetime = 0.0f;
+
+  Mortaliser() = default;
+  explicit Mortaliser(Base b) : base(std::move(b)) {}
+  VisitResult visit(std::string_view name, Visitor& visitor) override { return base.visit(name, visitor); }
+  void update(NodeUpdateContext& context) override {
+    if (auto node = context.nodes.try_borrow_mut(target)) (*node)->base_mut().set_lifetime(lifetime);
+    target = Handle<Node>();
+  }
+
+  TORVU_REFLECT(Mortaliser, "torvu_impl::scene::test::Mortaliser", "torvu-impl-tests", reflect_derived<Node>(),
+                TORVU_FIELD(base))
+};
+
+// Stores the lifetime through the base's writable field listing, as the reflection walks do.
+void set_listed_lifetime(Node& node, std::optional<f32> value) {
+  bool found = false;
+  ReflectMut::of(node.base_mut()).fields_mut([&](std::span<FieldMut> fields) {
+    for (const FieldMut& field : fields) {
+      if (field.name() != "lifetime") continue;
+      static_cast<InheritableVariable<std::optional<f32>>*>(field.value.field_value_as_reflect_mut().data())
+          ->get_value_mut_silent() = value;
+      found = true;
+    }
+  });
+  EXPECT_TRUE(found);
+}
+
+// A lifetime given in any way to a node without an update of its own, after the updates have
+// known it without one, runs out as it would have from the start; one taken away never does.
+TEST(GraphUpdate, ALifetimeGivenOrTakenLaterInAnyWayCounts) {
+  using Give = void (*)(Node&);
+  const struct {
+    const char* way;
+    std::optional<f32> before;
+    Give give;
+    // Updates of 0.02 s after which the node is gone, or 0 for never.
+    u32 gone_after;
+  } cases[] = {
+      {"setter", std::nullopt, [](Node& n) { n.base_mut().set_lifetime(0.03f); }, 2},
+      {"mutable access", std::nullopt, [](Node& n) { n.base_mut().lifetime_mut().get_value_mut_silent() = 0.03f; }, 2},
+      {"base copied over", std::nullopt,
+       [](Node& n) {
+         Base other = n.base();
+         other.lifetime_mut().get_value_mut_silent() = 0.03f;
+         const Base& copy = other;
+         n.base_mut() = copy;
+       },
+       2},
+      {"base moved over", std::nullopt,
+       [](Node& n) {
+         Base other = n.base();
+         other.lifetime_mut().get_value_mut_silent() = 0.03f;
+         n.base_mut() = std::move(other);
+       },
+       2},
+      {"reflection setter", std::nullopt,
+       [](Node& n) {
+         ReflectMut::of(n.base_mut())
+             .set_field("lifetime", make_reflect_box<std::optional<f32>>(0.03f),
+                        [](SetFieldResult r) { EXPECT_TRUE(r); });
+       },
+       2},
+      {"reflection listing", std::nullopt, [](Node& n) { set_listed_lifetime(n, 0.03f); }, 2},
+      {"taken away", 0.05f, [](Node& n) { n.base_mut().set_lifetime(std::nullopt); }, 0},
+      {"taken through the listing", 0.05f, [](Node& n) { set_listed_lifetime(n, std::nullopt); }, 0},
+  };
+  for (const auto& c : cases) {
+    Graph graph;
+    const Handle<Node> root = add_pivot(graph, "Root");
+    const Handle<Node> node = graph.add_node(Node(Pivot(BaseBuilder().with_lifetime(c.before).build_base())));
+    const Handle<Node> other = add_pivot(graph, "Other", root);
+    graph.update({1, 1}, 0.02f, {});
+    ASSERT_TRUE(graph.is_valid_handle(node)) << c.way;
+    c.give(graph.node_mut(node));
+    for (u32 step = 1; step <= 4; ++step) {
+      graph.update({1, 1}, 0.02f, {});
+      EXPECT_EQ(graph.is_valid_handle(node), c.gone_after == 0 || step < c.gone_after) << c.way << " step " << step;
+    }
+    EXPECT_TRUE(graph.is_valid_handle(other)) << c.way;
+  }
+
+  // Given by an update earlier in the same pass: counted down in that pass already.
+  Graph graph;
+  const Handle<Node> root = add_pivot(graph, "Root");
+  const Handle<Node> giver = graph.add_node(Node(Mortaliser(BaseBuilder().with_name("G").build_base())));
+  const Handle<Node> mortal = add_pivot(graph, "Mortal", root);
+  ASSERT_LT(giver.index(), mortal.index());
+  graph.update({1, 1}, 0.02f, {});
+  graph.try_get_as_mut<Mortaliser>(giver)->target = mortal;
+  graph.try_get_as_mut<Mortaliser>(giver)->lifetime = 0.01f;
+  graph.update({1, 1}, 0.02f, {});
+  EXPECT_FALSE(graph.is_valid_handle(mortal));
+}
+
 // Spawns linkers straight into the pool when updated, as many as it is told.
 class Spawner final : public NodeOf<Spawner> {
  public:

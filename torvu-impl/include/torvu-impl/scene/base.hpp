@@ -81,8 +81,23 @@ class Base {
   BitMask render_mask() const { return render_mask_.get(); }
   void set_render_mask(BitMask mask) { render_mask_.replace_and_mark(mask); }
   const InheritableVariable<std::optional<f32>>& lifetime() const { return lifetime_; }
-  InheritableVariable<std::optional<f32>>& lifetime_mut() { return lifetime_; }
-  void set_lifetime(std::optional<f32> lifetime) { lifetime_.replace_and_mark(lifetime); }
+  InheritableVariable<std::optional<f32>>& lifetime_mut() {
+    note_lifetime_change();
+    return lifetime_;
+  }
+  void set_lifetime(std::optional<f32> lifetime) {
+    note_lifetime_change();
+    lifetime_.replace_and_mark(lifetime);
+  }
+  // The graph update's countdown, which changes no one's idea of which nodes have a lifetime:
+  // whether the lifetime has run out (one that is not a number never does).
+  bool count_down_lifetime(f32 dt);
+  // Counts every way a live node's lifetime may have been given or taken away (its mutable
+  // access, its setter, its reflection and loading, an assignment of the whole base), so that
+  // the graph update can keep its list of the nodes with a lifetime and read them only when the
+  // count moved.
+  static void note_lifetime_change();
+  static u64 lifetime_change_count();
   const std::optional<LodGroup>& lod_group() const { return lod_group_.get(); }
   std::optional<LodGroup> set_lod_group(std::optional<LodGroup> group) {
     return lod_group_.replace_and_mark(std::move(group));
@@ -162,6 +177,23 @@ class Base {
   friend struct Reflector<Base>;
 
   explicit Base(BaseBuilder&& builder);
+
+  // Assigning a base over a live node's may change its lifetime: the assignment of this member,
+  // which the defaulted assignments make, says so.
+  struct LifetimeChangeOnAssignment {
+    LifetimeChangeOnAssignment() = default;
+    LifetimeChangeOnAssignment(const LifetimeChangeOnAssignment&) = default;
+    LifetimeChangeOnAssignment(LifetimeChangeOnAssignment&&) noexcept = default;
+    LifetimeChangeOnAssignment& operator=(const LifetimeChangeOnAssignment&) {
+      note_lifetime_change();
+      return *this;
+    }
+    LifetimeChangeOnAssignment& operator=(LifetimeChangeOnAssignment&&) noexcept {
+      note_lifetime_change();
+      return *this;
+    }
+  };
+  [[no_unique_address]] LifetimeChangeOnAssignment lifetime_change_on_assignment_;
 
   Handle<Node> self_handle_;
   std::optional<NodeScriptMessageSender> script_message_sender_;

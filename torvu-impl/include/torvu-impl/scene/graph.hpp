@@ -10,7 +10,6 @@
 #include <span>
 #include <string>
 #include <tuple>
-#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -230,25 +229,41 @@ class Graph final : public SceneGraph<Node> {
   std::vector<u8> update_flags_;
   std::vector<NodeMessage> message_batch_;
   std::vector<Handle<Node>> deferred_transform_roots_;
-  // What each slot's node asks of the update, from its type, known by the object the slot held
-  // when last looked at: a node put in its slot in any way (a spawn, or an assignment through
-  // `node_mut`) is another object or another type. Its `Base` lives inside the object, so the
-  // same object and type have it at the same place.
+  // What each slot's node asks of the update, from its type and its lifetime, known by the stamp
+  // of the node the slot held when last looked at: a node put in its slot in any way (a spawn, or
+  // an assignment through `node_mut`) has another stamp. Its `Base` lives inside the object, so
+  // the same node has it at the same place. The stamps sit in the pool's records, so that the
+  // scans over the idle slots never reach the objects.
   struct SlotWork {
-    const NodeTrait* object = nullptr;
-    const std::type_info* type = nullptr;
+    u64 stamp = 0;
     const Base* base = nullptr;
     bool syncs = false;
     bool updates = false;
+    bool hears_local_transform = false;
+    // As of `lifetime_changes_seen_`.
+    bool has_lifetime = false;
 
-    bool knows(const NodeTrait& live) const { return object == &live && type == &typeid(live); }
+    bool knows(const Node& live) const { return stamp == live.stamp(); }
   };
   // Fills a slot's entry from its live node.
-  static void learn_slot_work(SlotWork& work, const NodeTrait& object);
+  static void learn_slot_work(SlotWork& work, const Node& node);
+  // The entry of the slot at `index` when it knows `node` (which is there), or null.
+  const SlotWork* known_work(u32 index, const Node& node) const {
+    return index < slot_work_.size() && slot_work_[index].knows(node) ? &slot_work_[index] : nullptr;
+  }
+  // The parent of `node`, at `index`, through its entry's base when it has one: no virtual call.
+  Handle<Node> parent_at(u32 index, const Node& node) const {
+    const SlotWork* work = known_work(index, node);
+    return work != nullptr ? work->base->parent() : node.parent();
+  }
+  // Reads the lifetimes of the known entries' nodes anew once any lifetime may have changed.
+  void refresh_known_lifetimes();
   std::vector<SlotWork> slot_work_;
   std::vector<u32> native_sync_slots_;
   // An entry was brought up to date outside `nodes_with_native_sync`, which must list anew.
   bool native_sync_slots_stale_ = true;
+  // `Base::lifetime_change_count` when the entries' lifetimes were last read.
+  u64 lifetime_changes_seen_ = ~u64{0};
 };
 
 // Rewrites the node handles inside every copy listed in `map`.

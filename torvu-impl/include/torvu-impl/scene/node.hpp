@@ -87,6 +87,9 @@ class NodeTrait : public ReflectPolymorphic {
   }
   // For each transform-changed message of the node.
   virtual void on_local_transform_changed(NativeSyncContext& context) { (void)context; }
+  // Whether the type has an `on_local_transform_changed` of its own: the messages of the rest
+  // call nothing.
+  virtual bool hears_local_transform() const { return true; }
   // A node that answers false is removed when the update removes dead nodes.
   virtual bool is_alive() const { return true; }
   // Every graph update, for globally enabled nodes.
@@ -143,10 +146,17 @@ class NodeOf : public ReflectedAs<Derived, NodeTrait> {
   bool syncs_native() const override {
     return !std::is_same_v<decltype(&Derived::sync_native), decltype(&NodeTrait::sync_native)>;
   }
+  bool hears_local_transform() const override {
+    return !std::is_same_v<decltype(&Derived::on_local_transform_changed),
+                           decltype(&NodeTrait::on_local_transform_changed)>;
+  }
   bool collects_render_data() const override {
     return !std::is_same_v<decltype(&Derived::collect_render_data), decltype(&NodeTrait::collect_render_data)>;
   }
 };
+
+// A stamp no node has had yet (never 0).
+u64 next_node_stamp();
 
 // Owns exactly one node object. Moving a node moves the object; every operation of the object
 // is reached through it.
@@ -154,7 +164,7 @@ class Node {
  public:
   template <class T>
     requires std::derived_from<T, NodeTrait>
-  explicit Node(T object) : object_(std::make_unique<T>(std::move(object))) {}
+  explicit Node(T object) : object_(std::make_unique<T>(std::move(object))), stamp_(next_node_stamp()) {}
   // `object` must not be null.
   explicit Node(std::unique_ptr<NodeTrait> object);
   Node(Node&&) noexcept = default;
@@ -162,6 +172,9 @@ class Node {
 
   NodeTrait& object() { return *object_; }
   const NodeTrait& object() const { return *object_; }
+  // Names the object this node was made with, and moves with it: a node put in a slot in any way
+  // has another stamp than the one there before, read without reaching the object itself.
+  u64 stamp() const { return stamp_; }
   NodeTrait* operator->() { return object_.get(); }
   const NodeTrait* operator->() const { return object_.get(); }
 
@@ -200,6 +213,7 @@ class Node {
 
  private:
   std::unique_ptr<NodeTrait> object_;  // never null
+  u64 stamp_;
 };
 
 namespace node_detail {
