@@ -17,9 +17,19 @@ struct Expected {
 };
 
 std::vector<Expected> expected_shaders() {
-  const std::vector<std::string_view> lit{"GBuffer",    "GBufferUntextured",          "Forward",
-                                          "DirectionalShadow", "DirectionalShadowUntextured", "SpotShadow",
-                                          "SpotShadowUntextured", "PointShadow", "PointShadowUntextured"};
+  const std::vector<std::string_view> lit{"GBuffer",
+                                          "GBufferUntextured",
+                                          "GBufferUntexturedRigid",
+                                          "Forward",
+                                          "DirectionalShadow",
+                                          "DirectionalShadowUntextured",
+                                          "DirectionalShadowUntexturedRigid",
+                                          "SpotShadow",
+                                          "SpotShadowUntextured",
+                                          "SpotShadowUntexturedRigid",
+                                          "PointShadow",
+                                          "PointShadowUntextured",
+                                          "PointShadowUntexturedRigid"};
   const std::vector<std::string_view> terrain{"GBuffer", "Forward", "SpotShadow", "DirectionalShadow",
                                               "PointShadow"};
   return {

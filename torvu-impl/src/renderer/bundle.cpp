@@ -859,6 +859,8 @@ std::expected<RenderPassStatistics, FrameworkError> RenderDataBundleStorage::dra
   // A shader's variant of the pass for materials that read only placeholders in place of their 2D
   // textures, where it has one.
   const ImmutableString untextured_pass_name(fmt::format("{}Untextured", context.render_pass_name.as_str()));
+  // And that pass's variant for instances with neither blend shapes nor a skin.
+  const ImmutableString untextured_rigid_pass_name(fmt::format("{}Rigid", untextured_pass_name.as_str()));
 
   for (const usize index : first) {
     const RenderDataBundle& bundle = bundles[index];
@@ -981,8 +983,12 @@ std::expected<RenderPassStatistics, FrameworkError> RenderDataBundleStorage::dra
           if (binding == r.binding) buf(location, r.binding);
       }
     }
+    const RenderPassData* rigid_pass = nullptr;
     if (!textured && bundle_cpp::untextured_colour_is_opaque(*material, *container)) {
-      if (const RenderPassData* untextured = container->find_pass(untextured_pass_name)) pass = untextured;
+      if (const RenderPassData* untextured = container->find_pass(untextured_pass_name)) {
+        pass = untextured;
+        rigid_pass = container->find_pass(untextured_rigid_pass_name);
+      }
     }
     const ResourceBindGroup bundle_group{std::span<const ResourceBinding>(bindings)};
     for (usize i = 0; i < bundle.instances.size() && i < data.instance_blocks.size(); ++i) {
@@ -1001,8 +1007,11 @@ std::expected<RenderPassStatistics, FrameworkError> RenderDataBundleStorage::dra
       }
       const std::array<ResourceBindGroup, 2> groups{bundle_group,
                                                     ResourceBindGroup{std::span<const ResourceBinding>(per_instance)}};
-      auto drawn = context.frame_buffer->draw(*(*geometry)->buffer, context.viewport, *pass->program,
-                                              pass->draw_parameters, groups, instance.element_range);
+      const RenderPassData* drawn_pass =
+          rigid_pass != nullptr && instance.bone_matrices.empty() && instance.blend_shapes_weights.empty() ? rigid_pass
+                                                                                                           : pass;
+      auto drawn = context.frame_buffer->draw(*(*geometry)->buffer, context.viewport, *drawn_pass->program,
+                                              drawn_pass->draw_parameters, groups, instance.element_range);
       if (!drawn) return std::unexpected(drawn.error());
       stats += *drawn;
       // A software rasteriser starts on a pass only when it is handed over: a large draw handed

@@ -22,6 +22,7 @@
 #include "torvu-impl/scene/light/directional_light.hpp"
 #include "torvu-impl/scene/light/point_light.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-impl/scene/pivot.hpp"
 #include "torvu-material/built_in_shader.hpp"
 #include "torvu-material/material.hpp"
 #include "torvu-material/shader.hpp"
@@ -40,13 +41,13 @@ Transform placed(glm::vec3 position, glm::quat rotation = glm::quat(1, 0, 0, 0))
 }
 
 // A unit cube turned to show three faces, a camera in front of it and a sun from above left.
-Scene make_cube_scene(MaterialResource material = new_standard_material()) {
+Scene make_cube_scene(MaterialResource material = new_standard_material(),
+                      Transform cube = placed(glm::vec3(0.0f), glm::quat(glm::vec3(0.5f, 0.7f, 0.0f)))) {
   Scene scene = Scene::make_new();
   scene.sky_box.get_mut().reset();
   scene.rendering_options.get_mut().environment_lighting_source = EnvironmentLightingSource::AmbientColor;
   scene.rendering_options.get_mut().ambient_lighting_color = Color{60, 60, 70, 255};
-  MeshBuilder(BaseBuilder().with_name("Cube").with_local_transform(
-                  placed(glm::vec3(0.0f), glm::quat(glm::vec3(0.5f, 0.7f, 0.0f)))))
+  MeshBuilder(BaseBuilder().with_name("Cube").with_local_transform(std::move(cube)))
       .with_surfaces({Surface(unit_cube_surface_data(), std::move(material))})
       .build(scene.graph);
   CameraBuilder(BaseBuilder().with_name("Camera").with_local_transform(placed(glm::vec3(0.0f, 0.0f, -2.5f))))
@@ -177,15 +178,16 @@ test::Picture cube_with(RendererTest& test, Material material) {
 
 // A material that binds none of its 2D textures and whose colour is at least half opaque is
 // drawn with its shader's "Untextured" passes; one texture bound, or a colour the alpha test cuts,
-// and it is drawn with the full ones. A shader whose untextured G-buffer pass paints red shows
+// and it is drawn with the full ones. A shader whose untextured G-buffer passes paint red shows
 // which was drawn.
 TEST_F(RendererTest, MaterialsWithNoTextureBoundDrawTheUntexturedPasses) {
   const std::span<const u8> bytes = standard_shader().data_source->byte_view();
   std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const std::string from = "outColor = vec4(properties.diffuseColor.rgb, 1.0);";
-  const usize at = text.find(from);
-  ASSERT_NE(at, std::string::npos);
-  text.replace(at, from.size(), "outColor = vec4(1.0, 0.0, 0.0, 1.0);");
+  ASSERT_NE(text.find(from), std::string::npos);
+  // Both untextured variants, the rigid one (this cube's) and the one that deforms.
+  for (usize at = text.find(from); at != std::string::npos; at = text.find(from, at))
+    text.replace(at, from.size(), "outColor = vec4(1.0, 0.0, 0.0, 1.0);");
   auto shader = Shader::from_str(text);
   ASSERT_TRUE(shader.has_value());
   const Resource<Shader> red_untextured =
@@ -205,6 +207,62 @@ TEST_F(RendererTest, MaterialsWithNoTextureBoundDrawTheUntexturedPasses) {
     if (c.bound) material.bind("diffuseTexture", MaterialTextureBinding{one_texel({255, 255, 255, 255})});
     const auto centre = cube_with(*this, std::move(material)).at(kWidth / 2, kHeight / 2);
     EXPECT_EQ(centre[0] > centre[1] + 30, c.untextured) << int(centre[0]) << " " << int(centre[1]);
+  }
+}
+
+// An instance with neither blend shapes nor a skin is drawn with the untextured passes' "Rigid"
+// variants, which leave the deformation out; a skinned one keeps the passes that pose it. A shader
+// whose rigid G-buffer variant paints red shows which was drawn: of two cubes alike, the left one
+// placed by its node, the right one by the bone that skins it.
+TEST_F(RendererTest, OnlyInstancesWithNeitherBlendShapesNorSkinDrawTheRigidPasses) {
+  const std::span<const u8> bytes = standard_shader().data_source->byte_view();
+  std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const usize rigid = text.find("name: \"GBufferUntexturedRigid\"");
+  ASSERT_NE(rigid, std::string::npos);
+  const std::string from = "outColor = vec4(properties.diffuseColor.rgb, 1.0);";
+  const usize at = text.find(from, rigid);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, from.size(), "outColor = vec4(1.0, 0.0, 0.0, 1.0);");
+  auto shader = Shader::from_str(text);
+  ASSERT_TRUE(shader.has_value());
+  const Resource<Shader> red_rigid = Resource<Shader>::new_ok(Uuid::new_v4(), ResourceKind::Embedded, std::move(*shader));
+  Material green = Material::from_shader(red_rigid);
+  green.set_property("diffuseColor", MaterialProperty(Color{0, 255, 0, 255}));
+  const MaterialResource material = embedded(std::move(green));
+
+  const auto half_cube_at = [](float x) {
+    return TransformBuilder()
+        .with_local_position(glm::vec3(x, 0.0f, 0.0f))
+        .with_local_rotation(glm::quat(glm::vec3(0.5f, 0.7f, 0.0f)))
+        .with_local_scale(glm::vec3(0.5f))
+        .build();
+  };
+  Scene scene = make_cube_scene(material, half_cube_at(-0.7f));
+  // Unweighted vertices read the attribute defaults: bone index 1, weight 1.
+  const Handle<Node> bone =
+      PivotBuilder(BaseBuilder().with_name("Bone").with_local_transform(half_cube_at(0.7f))).build(scene.graph);
+  MeshBuilder(BaseBuilder().with_name("Skinned"))
+      .with_surfaces({Surface(unit_cube_surface_data(), material, {bone, bone})})
+      .build(scene.graph);
+  scene.update(glm::vec2(kWidth, kHeight), 0.0f, {});
+
+  Renderer renderer = make_renderer();
+  ASSERT_TRUE(renderer.set_quality_settings(bare_quality()).has_value());
+  Pool<Scene> scenes;
+  scenes.spawn(std::move(scene));
+  ASSERT_TRUE(renderer.render_frame(scenes, 0.0f, false).has_value());
+  const test::Picture picture = test::read_picture(*screen, 0, kWidth, kHeight);
+  struct Case {
+    std::string_view name;
+    u32 x;
+    bool rigid;
+  };
+  // The camera looks along +Z: the node's cube shows right of the middle, the bone's left.
+  for (const Case& c : {Case{"placed by its node", kWidth / 2 + 18, true}, Case{"skinned", kWidth / 2 - 17, false}}) {
+    SCOPED_TRACE(c.name);
+    const auto pixel = picture.at(c.x, kHeight / 2);
+    EXPECT_GT(int(pixel[0]) + int(pixel[1]), 60) << "the cube is drawn";
+    EXPECT_EQ(pixel[0] > pixel[1] + 30, c.rigid) << int(pixel[0]) << " " << int(pixel[1]);
   }
 }
 

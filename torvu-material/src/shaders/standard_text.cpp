@@ -82,6 +82,7 @@ constexpr std::string_view kPassHeadStart = R"(        (
 
 constexpr std::string_view kGBufferName = "GBuffer";
 constexpr std::string_view kGBufferUntexturedName = "GBufferUntextured";
+constexpr std::string_view kGBufferUntexturedRigidName = "GBufferUntexturedRigid";
 
 constexpr std::string_view kGBufferState = R"(",
             draw_parameters: DrawParameters(
@@ -144,6 +145,18 @@ constexpr std::string_view kDeformSurface = R"(
                         localTangent = (mat3(m0) * t) * boneWeights.x + (mat3(m1) * t) * boneWeights.y +
                                        (mat3(m2) * t) * boneWeights.z + (mat3(m3) * t) * boneWeights.w;
                     }
+)";
+
+// The same for an instance with neither blend shapes nor a skin, where the deformation changes
+// nothing: a software rasteriser runs the loop and the skinning branch for every vertex anyway.
+constexpr std::string_view kRigidSurface = R"(
+                    vec4 localPosition = vec4(vertexPosition, 1.0);
+                    vec3 localNormal = vertexNormal;
+                    vec3 localTangent = vertexTangent.xyz;
+)";
+
+constexpr std::string_view kRigidPosition = R"(
+                    vec4 localPosition = vec4(vertexPosition, 1.0);
 )";
 
 constexpr std::string_view kGBufferEnd = R"(                    mat3 nm = mat3(torvu_instanceData.worldMatrix);
@@ -307,6 +320,8 @@ constexpr std::string_view kDirectionalName = "DirectionalShadow";
 constexpr std::string_view kSpotName = "SpotShadow";
 constexpr std::string_view kDirectionalUntexturedName = "DirectionalShadowUntextured";
 constexpr std::string_view kSpotUntexturedName = "SpotShadowUntextured";
+constexpr std::string_view kDirectionalUntexturedRigidName = "DirectionalShadowUntexturedRigid";
+constexpr std::string_view kSpotUntexturedRigidName = "SpotShadowUntexturedRigid";
 
 constexpr std::string_view kDepthOnlyState = R"(",
             draw_parameters: DrawParameters(
@@ -343,6 +358,7 @@ constexpr std::string_view kShadowUntexturedFragment = R"(            fragment_s
 
 constexpr std::string_view kPointShadowName = "PointShadow";
 constexpr std::string_view kPointShadowUntexturedName = "PointShadowUntextured";
+constexpr std::string_view kPointShadowUntexturedRigidName = "PointShadowUntexturedRigid";
 
 constexpr std::string_view kPointShadowState = R"(",
             draw_parameters: DrawParameters(
@@ -391,12 +407,15 @@ constexpr std::string_view kPassesEnd = "    ],\n";
 constexpr std::string_view kClose = ")";
 
 // Each pass but Forward is followed by its "Untextured" variant, which the renderer draws for
-// materials whose 2D textures are all placeholders.
+// materials whose 2D textures are all placeholders, and that by its "UntexturedRigid" one, which
+// it draws for such a material's instances with neither blend shapes nor a skin.
 using Standard =
     Join<kStandardHead, kPassHeadStart, kGBufferName, kGBufferState, kStencilOp, kGBufferInputs, kGBufferOutputs,
          kDeformSurface, kGBufferEnd,
          kPassHeadStart, kGBufferUntexturedName, kGBufferState, kStencilOp, kGBufferInputs, kGBufferUntexturedOutputs,
          kDeformSurface, kGBufferUntexturedEnd,
+         kPassHeadStart, kGBufferUntexturedRigidName, kGBufferState, kStencilOp, kGBufferInputs,
+         kGBufferUntexturedOutputs, kRigidSurface, kGBufferUntexturedEnd,
          // Forward
          kForwardHead, kStencilOp, kVertexOpen, kPositionInputs, kTexCoordOut, kDeformPosition, kClipPositionEnd,
          kForwardFragment,
@@ -405,16 +424,22 @@ using Standard =
          kDeformPosition, kClipPositionEnd, kShadowFragment,
          kPassHeadStart, kDirectionalUntexturedName, kDepthOnlyState, kStencilOp, kVertexOpen, kPositionInputs,
          kTexCoordOut, kDeformPosition, kClipPositionEnd, kShadowUntexturedFragment,
+         kPassHeadStart, kDirectionalUntexturedRigidName, kDepthOnlyState, kStencilOp, kVertexOpen, kPositionInputs,
+         kTexCoordOut, kRigidPosition, kClipPositionEnd, kShadowUntexturedFragment,
          // SpotShadow
          kPassHeadStart, kSpotName, kDepthOnlyState, kStencilOp, kVertexOpen, kPositionInputs, kTexCoordOut,
          kDeformPosition, kClipPositionEnd, kShadowFragment,
          kPassHeadStart, kSpotUntexturedName, kDepthOnlyState, kStencilOp, kVertexOpen, kPositionInputs,
          kTexCoordOut, kDeformPosition, kClipPositionEnd, kShadowUntexturedFragment,
+         kPassHeadStart, kSpotUntexturedRigidName, kDepthOnlyState, kStencilOp, kVertexOpen, kPositionInputs,
+         kTexCoordOut, kRigidPosition, kClipPositionEnd, kShadowUntexturedFragment,
          // PointShadow
          kPointShadowHead, kStencilOp, kVertexOpen, kPositionInputs, kTexCoordOutWorld, kDeformPosition,
          kWorldClipPositionEnd, kPointShadowFragment,
          kPassHeadStart, kPointShadowUntexturedName, kPointShadowState, kStencilOp, kVertexOpen, kPositionInputs,
-         kTexCoordOutWorld, kDeformPosition, kWorldClipPositionEnd, kPointShadowUntexturedFragment, kPassesEnd,
+         kTexCoordOutWorld, kDeformPosition, kWorldClipPositionEnd, kPointShadowUntexturedFragment,
+         kPassHeadStart, kPointShadowUntexturedRigidName, kPointShadowState, kStencilOp, kVertexOpen, kPositionInputs,
+         kTexCoordOutWorld, kRigidPosition, kWorldClipPositionEnd, kPointShadowUntexturedFragment, kPassesEnd,
          kClose>;
 
 // ---- Terrain ---------------------------------------------------------------------------------
