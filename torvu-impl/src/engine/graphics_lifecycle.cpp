@@ -21,6 +21,7 @@ std::expected<void, EngineError> Engine::initialize_graphics_context(ActiveEvent
     if (auto created = renderer->create_scene_renderer(std::move(made->graphics_server)); !created)
       return std::unexpected(EngineError{EngineError::Renderer{std::move(created).error()}});
     renderer->scene_renderer->subscribe_to_resource_events(resource_manager);
+    renderer->scene_renderer->set_task_pool(task_pool.task_pool());
   }
   for (UiBox& ui : user_interfaces) ui->set_screen_size(glm::vec2(size));
   graphics_context.set(InitializedGraphicsContext{std::move(made->window), std::move(renderer), params});

@@ -606,7 +606,17 @@ void RenderDataBundleStorage::push_sourced_triangles(DynamicSurfaceCache& cache,
   cache.fill(key, source, fill);
 }
 
+void RenderDataBundleStorage::push_moved(DynamicSurfaceCache& cache, std::span<const VertexAttributeDescriptor> layout,
+                                         const MaterialResource& material, RenderPath render_path, u64 sort_index,
+                                         Handle<Node> node_handle, const DynamicSurfaceCache::Source& source,
+                                         const SurfaceData& data, std::span<const glm::mat4> bones,
+                                         const glm::mat4& world) {
+  const u64 key = dynamic_bundle(cache, layout, material, render_path, sort_index, node_handle);
+  cache.place(key, source, data, bones, world);
+}
+
 void RenderDataBundleStorage::settle_dynamic_surfaces(DynamicSurfaceCache& cache) const {
+  cache.write_placed();
   for (const u64 key : dynamic_surface_keys) cache.settle(key);
 }
 

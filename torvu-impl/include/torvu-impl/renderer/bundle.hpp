@@ -222,9 +222,15 @@ class RenderDataBundleStorage final : public RenderDataBundleStorageTrait {
                               const MaterialResource& material, RenderPath render_path, u64 sort_index,
                               Handle<Node> node_handle, const DynamicSurfaceCache::Source& source,
                               const std::function<void(VertexBuffer&, TriangleBuffer&)>& fill) override;
+  // Placed in the cache, its vertices written beside the collection's others when it settles.
+  void push_moved(DynamicSurfaceCache& cache, std::span<const VertexAttributeDescriptor> layout,
+                  const MaterialResource& material, RenderPath render_path, u64 sort_index, Handle<Node> node_handle,
+                  const DynamicSurfaceCache::Source& source, const SurfaceData& data,
+                  std::span<const glm::mat4> bones, const glm::mat4& world) override;
   void push(const SurfaceResource& data, const MaterialResource& material, RenderPath render_path, u64 sort_index,
             SurfaceInstanceData instance) override;
-  // Ends the pushes: the batches' surfaces drop what they kept and were not pushed again.
+  // Ends the pushes: the placed parts are written, and the batches' surfaces drop what they kept
+  // and were not pushed again.
   void settle_dynamic_surfaces(DynamicSurfaceCache& cache) const;
 
   GlobalUniformBlocks write_global_uniform_blocks(const BundlePassContext& context) const;

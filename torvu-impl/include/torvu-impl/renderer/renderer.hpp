@@ -158,6 +158,11 @@ class Renderer {
   GeometryCache& geometry_cache() { return geometry_cache_; }
   ShaderCache& shader_cache() { return shader_cache_; }
   DynamicSurfaceCache& dynamic_surface_cache() { return dynamic_surface_cache_; }
+  // The threads that help the main one write a frame's moving batches (none: it writes alone).
+  void set_task_pool(std::shared_ptr<TaskPool> pool) {
+    task_pool_ = std::move(pool);
+    dynamic_surface_cache_.set_task_pool(task_pool_.get());
+  }
   // Which lights each scene's observers found hidden.
   VisibilityCache& visibility_cache() { return visibility_cache_; }
   // Lines in pixels, (0, 0) top left, drawn over the frame after the scenes; nothing else fills it.
@@ -217,6 +222,7 @@ class Renderer {
   GeometryCache geometry_cache_;
   std::unique_ptr<UniformMemoryAllocator> uniform_memory_allocator_;
   DynamicSurfaceCache dynamic_surface_cache_;
+  std::shared_ptr<TaskPool> task_pool_;
   RendererStatistics statistics_;
   bool pass_timing_ = false;
   PassClock pass_clock_;

@@ -23,6 +23,7 @@
 namespace torvu {
 
 class Node;
+class TaskPool;
 
 inline constexpr std::string_view kGBufferPassName = "GBuffer";
 inline constexpr std::string_view kDirectionalShadowPassName = "DirectionalShadow";
@@ -73,8 +74,18 @@ class DynamicSurfaceCache {
     u64 signature = 0;
   };
   void fill(u64 key, const std::optional<Source>& source, const Fill& fill);
+  // The same for a part that copies `data` (the loaded data of `source.surface`, which the caller
+  // holds locked) posed by `bones`, or moved by `world` when there are none; the source must be
+  // skinnable with the bones. Its place and triangles are written at once, its vertices only by
+  // `write_placed`, beside the other parts placed so far, on the task pool's threads.
+  void place(u64 key, const Source& source, const SurfaceData& data, std::span<const glm::mat4> bones,
+             const glm::mat4& world);
+  // Writes the vertices of every part placed since the last call.
+  void write_placed();
   // Drops the kept parts past the last one this collection pushed.
   void settle(u64 key);
+  // The threads that share `write_placed` with its caller; none: the caller writes alone.
+  void set_task_pool(TaskPool* pool) { pool_ = pool; }
   // The number of a collection of this frame that batches (the view's, a shadow map's), to key
   // its surfaces apart from the others': each pass draws only what it pushed. Counted from 1
   // anew every frame, so a pass keeps its surfaces from frame to frame.
@@ -90,11 +101,14 @@ class DynamicSurfaceCache {
   static constexpr usize kMaxSpareSurfaces = 32;
 
  private:
-  // A part of a surface: what its fill wrote from, and the surface's counts once it was written.
+  // A part of a surface: what its fill wrote from, and the surface's counts once it was written;
+  // for a placed part also the edits of its source's triangles it copied (kUnknownEdits: not known).
+  static constexpr u64 kUnknownEdits = ~u64(0);
   struct Part {
     std::optional<Source> source;
     u32 vertices = 0;
     usize triangles = 0;
+    u64 triangle_edits = kUnknownEdits;
   };
   struct Entry {
     SurfaceResource surface;
@@ -114,6 +128,24 @@ class DynamicSurfaceCache {
   std::unordered_map<u64, Entry> surfaces_;
   std::vector<Spare> spare_;
   u64 collections_ = 0;
+  // What `write_placed` writes: a part's vertices at `first_vertex` of its surface, its bones a
+  // run of `placed_bones_`; the sources and surfaces by index, each locked once.
+  struct Placed {
+    u32 surface = 0;
+    u32 source = 0;
+    u32 first_vertex = 0;
+    u32 vertex_count = 0;
+    usize first_bone = 0;
+    usize bone_count = 0;
+    glm::mat4 world{1.0f};
+  };
+  std::vector<Placed> placed_;
+  std::vector<glm::mat4> placed_bones_;
+  std::vector<SurfaceResource> placed_sources_;
+  std::vector<SurfaceResource> placed_surfaces_;
+  std::unordered_map<const void*, u32> placed_source_index_;
+  std::unordered_map<const void*, u32> placed_surface_index_;
+  TaskPool* pool_ = nullptr;
 };
 
 // The sink nodes push into while render data is collected.
@@ -134,6 +166,14 @@ class RenderDataBundleStorageTrait {
     (void)source;
     push_triangles(cache, layout, material, render_path, sort_index, node_handle, fill);
   }
+  // A copy of `data` (the loaded data of `source.surface`, held locked by the caller) posed by
+  // `bones`, or moved by `world` when there are none, as `append_skinned` and
+  // `append_transformed` append it; a sink may write it later in the collection. By default it
+  // is written at once through `push_sourced_triangles`.
+  virtual void push_moved(DynamicSurfaceCache& cache, std::span<const VertexAttributeDescriptor> layout,
+                          const MaterialResource& material, RenderPath render_path, u64 sort_index,
+                          Handle<Node> node_handle, const DynamicSurfaceCache::Source& source, const SurfaceData& data,
+                          std::span<const glm::mat4> bones, const glm::mat4& world);
   virtual void push(const SurfaceResource& data, const MaterialResource& material, RenderPath render_path,
                     u64 sort_index, SurfaceInstanceData instance) = 0;
 };

@@ -155,6 +155,15 @@ void transform_vertex(std::span<u8> vertex,
 
 namespace batch_cpp {
 
+// Moves each vertex of `from` copied at `at` in place with `move(vertex bytes, attributes)`, the
+// attributes found once for the source.
+template <class Move>
+void move_copied(const VertexBuffer& from, u8* at, Move&& move) {
+  const usize size = from.vertex_size;
+  const MovedAttributes moved = moved_attributes(from.sparse_layout, size);
+  for (u32 v = 0; v < from.vertex_count; ++v, at += size) move(at, moved);
+}
+
 // Copies `source` whole to the end of the buffers and moves each copied vertex in place with
 // `move(vertex bytes, index)`, the attributes found once for the source; false, with nothing
 // appended, as append_transformed says.
@@ -176,9 +185,7 @@ bool append_moved(const SurfaceData& source, VertexBuffer& vertices, TriangleBuf
   const usize first = vertices.data.size();
   if (first + bytes > vertices.data.capacity()) vertices.data.reserve(std::max(first + bytes, 2 * vertices.data.capacity()));
   vertices.data.extend_from_slice(std::span<const u8>(from.data.data(), bytes));
-  const MovedAttributes moved = moved_attributes(from.sparse_layout, size);
-  u8* at = vertices.data.data() + first;
-  for (u32 v = 0; v < from.vertex_count; ++v, at += size) move(at, moved);
+  move_copied(from, vertices.data.data() + first, move);
   vertices.vertex_count += from.vertex_count;
   ++vertices.modifications_counter;
   triangles.push_triangles_with_offset(start, source.geometry_buffer.triangles);
@@ -212,12 +219,20 @@ bool skinnable(const SurfaceData& source, usize bone_count) {
   return true;
 }
 
-bool append_skinned(const SurfaceData& source, std::span<const glm::mat4> bones, VertexBuffer& vertices,
-                    TriangleBuffer& triangles) {
-  if (!skinnable(source, bones.size())) return false;
-  const u8 weights = source.vertex_buffer.sparse_layout[static_cast<usize>(VertexAttributeUsage::BoneWeight)]->offset;
-  const u8 indices = source.vertex_buffer.sparse_layout[static_cast<usize>(VertexAttributeUsage::BoneIndices)]->offset;
-  return batch_cpp::append_moved(source, vertices, triangles, [&](u8* at, const batch_cpp::MovedAttributes& moved) {
+namespace batch_cpp {
+
+// Poses one copied vertex of a skinnable source by its bones.
+struct Skin {
+  std::span<const glm::mat4> bones;
+  u8 weights;
+  u8 indices;
+
+  Skin(const SurfaceData& source, std::span<const glm::mat4> bones_)
+      : bones(bones_),
+        weights(source.vertex_buffer.sparse_layout[static_cast<usize>(VertexAttributeUsage::BoneWeight)]->offset),
+        indices(source.vertex_buffer.sparse_layout[static_cast<usize>(VertexAttributeUsage::BoneIndices)]->offset) {}
+
+  void operator()(u8* at, const MovedAttributes& moved) const {
     f32 w[4];
     std::memcpy(w, at + weights, 16);
     const u8* index = at + indices;
@@ -248,9 +263,32 @@ bool append_skinned(const SurfaceData& source, std::span<const glm::mat4> bones,
                           (m[2] * p[0] + m[5] * p[1] + m[8] * p[2] + m[11]) * scale};
       std::memcpy(at + moved.position, out, 12);
     }
-    if (moved.normal != batch_cpp::MovedAttributes::none) turn(moved.normal);
-    if (moved.tangent != batch_cpp::MovedAttributes::none) turn(moved.tangent);
-  });
+    if (moved.normal != MovedAttributes::none) turn(moved.normal);
+    if (moved.tangent != MovedAttributes::none) turn(moved.tangent);
+  }
+};
+
+}  // namespace batch_cpp
+
+bool append_skinned(const SurfaceData& source, std::span<const glm::mat4> bones, VertexBuffer& vertices,
+                    TriangleBuffer& triangles) {
+  if (!skinnable(source, bones.size())) return false;
+  return batch_cpp::append_moved(source, vertices, triangles, batch_cpp::Skin(source, bones));
+}
+
+void write_moved_vertices(const SurfaceData& source, std::span<const glm::mat4> bones, const glm::mat4& world,
+                          std::span<u8> out) {
+  const VertexBuffer& from = source.vertex_buffer;
+  const usize bytes = usize(from.vertex_count) * from.vertex_size;
+  if (out.size() != bytes || from.data.size() < bytes) panic("moved vertices written to a range of another size");
+  std::memcpy(out.data(), from.data.data(), bytes);
+  if (!bones.empty()) {
+    batch_cpp::move_copied(from, out.data(), batch_cpp::Skin(source, bones));
+  } else {
+    batch_cpp::move_copied(from, out.data(), [&](u8* at, const batch_cpp::MovedAttributes& moved) {
+      batch_cpp::move_vertex(at, moved, world);
+    });
+  }
 }
 
 void BatchContainer::push_triangles(DynamicSurfaceCache& cache, std::span<const VertexAttributeDescriptor> layout,

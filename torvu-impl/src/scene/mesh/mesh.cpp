@@ -75,21 +75,7 @@ bool batch_dynamically(const Mesh& mesh, const Surface& surface, RenderCollectCo
     described[i] = {a.usage, a.data_type, a.size, a.divisor, a.shader_location, a.normalized};
   }
   const std::span<const VertexAttributeDescriptor> layout(described, dense.size());
-  struct Append {
-    const SurfaceData& data;
-    const std::vector<glm::mat4>& bones;
-    glm::mat4 world;
-    bool skinned;
-  };
-  const Append append{data, bones, mesh.base.global_transform(), skinned};
-  const glm::mat4& world = append.world;
-  // One pointer held: the function wrapper keeps it without a heap block.
-  const auto fill = [a = &append](VertexBuffer& vertices, TriangleBuffer& triangles) {
-    if (!(a->skinned ? append_skinned(a->data, a->bones, vertices, triangles)
-                     : append_transformed(a->data, a->world, vertices, triangles))) {
-      panic("Vertex size must match!");
-    }
-  };
+  const glm::mat4& world = mesh.base.global_transform();
   // What the copy depends on besides the surface: its edits and the matrices that move it. A
   // mesh standing still is not copied again.
   EngineHasher signature;
@@ -103,9 +89,9 @@ bool batch_dynamically(const Mesh& mesh, const Surface& surface, RenderCollectCo
   } else {
     write_matrix(world);
   }
-  context.storage->push_sourced_triangles(*context.dynamic_surface_cache, layout, surface.material.get(),
-                                          mesh.render_path.get(), sort_index, mesh.base.self_handle(),
-                                          {surface.data.get(), signature.finish()}, fill);
+  context.storage->push_moved(*context.dynamic_surface_cache, layout, surface.material.get(), mesh.render_path.get(),
+                              sort_index, mesh.base.self_handle(), {surface.data.get(), signature.finish()}, data,
+                              bones, world);
   return true;
 }
 

@@ -64,4 +64,10 @@ bool skinnable(const SurfaceData& source, usize bone_count);
 bool append_skinned(const SurfaceData& source, std::span<const glm::mat4> bones, VertexBuffer& vertices,
                     TriangleBuffer& triangles);
 
+// Writes the vertices append_skinned (with `bones`) or else append_transformed (with `world`)
+// would append into `out`, which holds exactly the source's vertices. The source must be
+// skinnable with the bones: this is the check-free half, for callers that checked.
+void write_moved_vertices(const SurfaceData& source, std::span<const glm::mat4> bones, const glm::mat4& world,
+                          std::span<u8> out);
+
 }  // namespace torvu
