@@ -16,11 +16,13 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "torvu-core/task_pool.hpp"
 #include "torvu-impl/renderer/cache/geometry_cache.hpp"
 #include "torvu-impl/renderer/resources.hpp"
 #include "torvu-impl/scene/decal.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/light/spot_light.hpp"
+#include "torvu-impl/scene/mesh/batch.hpp"
 #include "torvu-impl/scene/pivot.hpp"
 #include "torvu-impl/scene/surface_primitives.hpp"
 
@@ -401,6 +403,106 @@ TEST(Bundles, AMovedPartIsWrittenOverItsPlaceAndThePartsAfterItStay) {
     RenderDataBundleStorage fresh;
     push(fresh, fresh_cache, c.next);
     EXPECT_EQ(surface_of(next), surface_of(fresh)) << c.name;
+  }
+}
+
+// Moved copies placed first and written together, on pool threads or none, come out as the
+// copies appended one by one would: same bytes, same order, in every collection of every frame,
+// whether a copy moved among copies that did not, grew, shrank or went away.
+TEST(Bundles, PlacedCopiesComeOutAsAppendedCopies) {
+  const MaterialResource material = UntypedResource::new_embedded(std::make_unique<Material>());
+  // Skinned sources of 3, 4 and 6 vertices (two bones), and a rigid one.
+  const auto skinned = [](u32 count) {
+    std::vector<AnimatedVertex> v(count);
+    std::vector<TriangleDefinition> t;
+    for (u32 i = 0; i < count; ++i) {
+      v[i].position = glm::vec3(0.5f * f32(i), 1.0f + 0.1f * f32(count), -0.25f * f32(i));
+      v[i].normal = glm::normalize(glm::vec3(0.2f, 1.0f, 0.1f * f32(i)));
+      v[i].tangent = glm::vec4(1, 0, 0, 1);
+      v[i].bone_weights = glm::vec4(0.25f * f32(i % 5), 1.0f - 0.25f * f32(i % 5), 0, 0);
+      v[i].bone_indices = {0, 1, 0, 0};
+      if (i + 2 < count) t.push_back({{i, i + 1, i + 2}});
+    }
+    return SurfaceResource::new_embedded(
+        SurfaceData(*VertexBuffer::from_vertices<AnimatedVertex>(v), TriangleBuffer{std::move(t), 0}));
+  };
+  const std::vector<SurfaceResource> sources = {skinned(3), skinned(4), skinned(6),
+                                                SurfaceResource::new_embedded(make_cube(glm::mat4(1.0f)))};
+  const auto rigid = [](usize source) { return source == 3; };
+  // A copy: its source and the pose that moves it (its signature too).
+  struct Copy {
+    usize source;
+    u32 pose;
+  };
+  const auto bones_of = [](u32 pose) {
+    const f32 a = 0.3f * f32(pose);
+    return std::vector<glm::mat4>{glm::translate(glm::mat4(1.0f), {f32(pose), 0.5f, -1.0f}),
+                                  glm::rotate(glm::mat4(1.0f), a, glm::vec3(0.0f, 1.0f, 0.2f))};
+  };
+  const auto world_of = [](u32 pose) {
+    return glm::rotate(glm::translate(glm::mat4(1.0f), {0.0f, f32(pose), 2.0f}), 0.1f * f32(pose), glm::vec3(1, 0, 0));
+  };
+  const auto push = [&](RenderDataBundleStorage& storage, DynamicSurfaceCache& cache, const std::vector<Copy>& copies) {
+    for (const Copy& c : copies) {
+      auto guard = sources[c.source].untyped.lock();
+      const SurfaceData& data = static_cast<const SurfaceData&>(guard->state.as_ok()->data.get());
+      const std::vector<glm::mat4> bones = rigid(c.source) ? std::vector<glm::mat4>{} : bones_of(c.pose);
+      storage.push_moved(cache, rigid(c.source) ? StaticVertex::layout() : AnimatedVertex::layout(), material,
+                         RenderPath::Deferred, 0, {}, {sources[c.source], c.pose}, data, bones, world_of(c.pose));
+    }
+    storage.settle_dynamic_surfaces(cache);
+  };
+  // What appending the copies of one layout one by one writes.
+  const auto appended = [&](const std::vector<Copy>& copies, bool rigid_ones) {
+    auto vertices = VertexBuffer::new_with_layout(rigid_ones ? StaticVertex::layout() : AnimatedVertex::layout(), 0, {});
+    TriangleBuffer triangles;
+    for (const Copy& c : copies) {
+      if (rigid(c.source) != rigid_ones) continue;
+      const SurfaceData& data = sources[c.source].data_ref().get();
+      EXPECT_TRUE(rigid_ones ? append_transformed(data, world_of(c.pose), *vertices, triangles)
+                             : append_skinned(data, bones_of(c.pose), *vertices, triangles));
+    }
+    return std::tuple(vertices->vertex_count, vertices->data.bytes, triangles.triangles);
+  };
+  const auto drawn = [](const RenderDataBundleStorage& storage, bool rigid_ones) {
+    for (const RenderDataBundle& b : storage.bundles) {
+      const SurfaceData& data = b.data.data_ref().get();
+      if ((data.vertex_buffer.vertex_size == sizeof(StaticVertex)) == rigid_ones)
+        return std::tuple(data.vertex_buffer.vertex_count, data.vertex_buffer.data.bytes, data.geometry_buffer.triangles);
+    }
+    return std::tuple(u32(0), std::vector<u8>{}, std::vector<TriangleDefinition>{});
+  };
+  // Frames of the view's copies; a shadow map meets every other one.
+  const std::vector<std::vector<Copy>> frames = {
+      {{0, 1}, {1, 1}, {3, 1}, {2, 1}, {0, 2}},
+      {{0, 1}, {1, 5}, {3, 1}, {2, 1}, {0, 2}},  // one moved among the others
+      {{0, 1}, {1, 5}, {3, 2}, {2, 1}, {0, 2}},  // the rigid one moved
+      {{0, 1}, {2, 5}, {3, 2}, {2, 1}, {0, 2}},  // the second grew
+      {{0, 1}, {0, 6}, {3, 2}, {2, 1}, {0, 3}},  // it shrank, the last moved
+      {{0, 1}, {0, 6}, {3, 2}, {0, 3}},          // one went away
+      {{0, 1}, {0, 6}, {3, 2}, {0, 3}},          // nothing moved
+      {{1, 7}, {0, 7}, {3, 7}, {2, 7}, {0, 7}, {1, 8}},
+  };
+  for (const usize threads : {usize(0), usize(1), usize(3)}) {
+    std::optional<TaskPool> pool;
+    if (threads > 0) pool.emplace(threads);
+    DynamicSurfaceCache cache;
+    cache.set_task_pool(pool ? &*pool : nullptr);
+    for (usize f = 0; f < frames.size(); ++f) {
+      cache.drop_unused();
+      cache.clear();
+      std::vector<Copy> shadowed;
+      for (usize i = 0; i < frames[f].size(); i += 2) shadowed.push_back(frames[f][i]);
+      RenderDataBundleStorage view, shadow;
+      push(view, cache, frames[f]);
+      push(shadow, cache, shadowed);
+      for (const bool rigid_ones : {false, true}) {
+        const std::string at = "threads " + std::to_string(threads) + ", frame " + std::to_string(f) +
+                               (rigid_ones ? ", rigid" : ", skinned");
+        EXPECT_EQ(drawn(view, rigid_ones), appended(frames[f], rigid_ones)) << at << ", view";
+        EXPECT_EQ(drawn(shadow, rigid_ones), appended(shadowed, rigid_ones)) << at << ", shadow";
+      }
+    }
   }
 }
 
