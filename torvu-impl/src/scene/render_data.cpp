@@ -200,9 +200,9 @@ u32 index_of(const SurfaceResource& resource, std::vector<SurfaceResource>& reso
   return it->second;
 }
 
-// Threads beside the caller that write placed parts: a crowd's parts keep a few busy, and the
+// Threads beside the caller that write placed parts: a crowd's parts keep several busy, and the
 // pool serves the frame's other work as well.
-constexpr usize kPlacedWriteHelpers = 3;
+constexpr usize kPlacedWriteHelpers = 6;
 
 }  // namespace render_data_cpp
 

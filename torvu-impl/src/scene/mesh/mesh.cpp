@@ -49,13 +49,11 @@ std::vector<glm::mat4> bone_matrices(const Surface& surface, const Graph& graph)
 
 // Small surfaces go into the frame's shared buffer in world space, a skinned one posed by its
 // bones; false leaves the surface to be drawn as an instance.
-bool batch_dynamically(const Mesh& mesh, const Surface& surface, RenderCollectContext& context, u64 sort_index) {
+// `data` is the surface's loaded data, held locked by the caller.
+bool batch_dynamically(const Mesh& mesh, const Surface& surface, const SurfaceData& data,
+                       RenderCollectContext& context, u64 sort_index) {
   const bool skinned = !surface.bones.get().empty();
   if (skinned && context.graph == nullptr) return false;
-  auto guard = surface.data.get().untyped.lock();
-  const SurfaceData* loaded = loaded_surface(guard->state);
-  if (loaded == nullptr) return false;
-  const SurfaceData& data = *loaded;
   if (data.vertex_buffer.vertex_count >= (skinned ? kDynamicBatchMaxSkinnedVertices : kDynamicBatchMaxVertices))
     return false;
   std::vector<glm::mat4> bones;
@@ -376,9 +374,10 @@ RenderCollectFlow Mesh::collect_render_data(RenderCollectContext& context) {
       if (!data->clusters.empty() && cull && base.frustum_culling() && !skinned && blend_shapes.get().empty())
         range = mesh_cpp::cluster_ranges(*data, base.global_transform(), context, base.self_handle(),
                                          surface.data.get().untyped.identity());
+      if (!range) continue;
+      // Batched under the same lock: a crowd's every surface comes here in every collection.
+      if (dynamic && mesh_cpp::batch_dynamically(*this, surface, *data, context, sort_index)) continue;
     }
-    if (!range) continue;
-    if (dynamic && mesh_cpp::batch_dynamically(*this, surface, context, sort_index)) continue;
     MaterialResource material = surface.material.get();
     if (blend_shape_texture) {
       const LightmapMaterials& materials = material_lightmap_materials();
