@@ -532,8 +532,9 @@ void RenderDataBundleStorage::push(const SurfaceResource& data, const MaterialRe
 }
 
 const MaterialResource& RenderDataBundleStorage::batch_material(const MaterialResource& material) {
-  // Runs of pushes with one material (a crowd sharing it) ask once.
-  if (last_batched_ && last_batched_->first == material) return last_batched_->second;
+  // Each material asks once a collection: a crowd's bodies push their few materials in turn, and
+  // hashing a material's content is the cost of a lock and all its bindings.
+  if (const auto known = batched_.find(material.identity()); known != batched_.end()) return known->second.second;
   // Read locks: finding the batch changes nothing a holder of the material could see.
   const auto guard = material.lock_for_reading();
   const Material* m = bundle_cpp::loaded_material(*guard);
@@ -545,13 +546,9 @@ const MaterialResource& RenderDataBundleStorage::batch_material(const MaterialRe
     const Material* k = bundle_cpp::loaded_material(*known_guard);
     return k != nullptr && k->shader() == m->shader() && k->bindings() == m->bindings();
   });
-  if (found == alike.end()) {
-    alike.push_back(material);
-    last_batched_.emplace(material, material);
-  } else {
-    last_batched_.emplace(material, *found);
-  }
-  return last_batched_->second;
+  const MaterialResource batched = found == alike.end() ? material : *found;
+  if (found == alike.end()) alike.push_back(material);
+  return batched_.try_emplace(material.identity(), material, batched).first->second.second;
 }
 
 u64 RenderDataBundleStorage::dynamic_bundle(DynamicSurfaceCache& cache,

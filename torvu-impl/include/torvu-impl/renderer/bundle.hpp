@@ -255,12 +255,13 @@ class RenderDataBundleStorage final : public RenderDataBundleStorageTrait {
                      Handle<Node> node_handle);
   // The material a batch of `material` draws with: the first material pushed into a batch whose
   // shader and bindings equal its own, so that equal materials of many small meshes draw as one.
-  // Valid until the next call.
+  // Valid while the storage lives.
   const MaterialResource& batch_material(const MaterialResource& material);
 
-  // The materials batches draw with, by the hash of their content; and the last one asked for.
+  // The materials batches draw with, by the hash of their content; and the answer for each
+  // material asked for (held, so that its identity stays its own), by its identity.
   std::unordered_map<u64, std::vector<MaterialResource>> batch_materials_;
-  std::optional<std::pair<MaterialResource, MaterialResource>> last_batched_;
+  std::unordered_map<const void*, std::pair<MaterialResource, MaterialResource>> batched_;
 };
 
 // The bundle's material groups, light data and per-instance blocks; none when the material or
