@@ -230,7 +230,9 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
     const auto gbuffer = [&](const GpuSampler& surface_sampler) {
       return std::array<NamedValue<GpuResourceBinding>, 7>{
           t("diffuseTexture", in.gbuffer.diffuse_texture(), res.nearest_clamp_sampler),
-          t("aoSampler", *occlusion, res.linear_clamp_sampler),
+          // Without ambient occlusion the 1 x 1 white stand-in reads 1 through either filter; the
+          // nearest reads one texel where the linear filter reads four.
+          t("aoSampler", *occlusion, occlusion == &res.white_dummy ? res.nearest_clamp_sampler : res.linear_clamp_sampler),
           t("bakedLightingTexture", in.gbuffer.ambient_texture(), res.nearest_clamp_sampler),
           t("depthTexture", in.gbuffer.depth_texture(), res.nearest_clamp_sampler),
           t("normalTexture", in.gbuffer.normal_texture(), surface_sampler),
