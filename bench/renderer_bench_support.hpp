@@ -174,6 +174,8 @@ inline std::optional<BenchRenderer> client_set_renderer(benchmark::State& state,
   auto color = server->create_2d_render_target("Screen", PixelKind::RGBA8, size.x, size.y).value();
   bench->screen = server->create_frame_buffer(std::nullopt, {Attachment::color(color)}).value();
   renderer.set_back_buffer(bench->screen);
+  // As the client's engine does: its task pool, a thread a core, helps write the frame's batches.
+  renderer.set_task_pool(std::make_shared<TaskPool>());
   (void)renderer.render_frame(set.scenes.pool, 0.0f, false);
   server->finish();
   return bench;
