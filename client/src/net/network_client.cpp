@@ -37,6 +37,9 @@ enum ReceiveWarning : usize { kReadFailed, kDecompressFailed, kDecodeFailed, kRe
 
 using Decoded = std::expected<proto::ServerMessage, proto::DatagramError>;
 
+// The most pool threads that help decode one read: the renderer's threads want the rest.
+constexpr usize kDecodeHelpers = 3;
+
 // Decoding is pure work on each datagram's bytes: a read's datagrams are decoded at once, each into
 // its own slot, and taken in order afterwards. One datagram is not worth waking a thread for.
 template <class BytesOf>
@@ -44,7 +47,7 @@ void decode_batch(torvu::TaskPool* pool, usize count, const BytesOf& bytes_of, s
   decoded.clear();
   decoded.resize(count, std::unexpected(proto::DatagramError{}));
   torvu::run_pool_jobs(count > 1 ? pool : nullptr, count,
-                       [&](usize i) { decoded[i] = proto::decode_server_datagram(bytes_of(i)); });
+                       [&](usize i) { decoded[i] = proto::decode_server_datagram(bytes_of(i)); }, kDecodeHelpers);
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "game/character/aim_twist.hpp"
+#include "game/character/character_animation.hpp"
 #include "game/character/step_pose.hpp"
 #include "support/character_fixture.hpp"
 #include "torvu-impl/physics/collider/collider.hpp"
+#include "torvu-core/task_pool.hpp"
 #include "torvu-impl/scene/graph.hpp"
 
 namespace character_manager_test {
@@ -357,6 +359,62 @@ TEST_F(CharacterManagerTest, TheStepsPoseLeavesEveryHeadWhereItsTurnedBodyPutsIt
     if (c.current_animation != AnimationState::Dead) ++turned;
   }
   EXPECT_EQ(turned, 3u);
+}
+
+// The machines evaluated on a pool's threads pose every bone as evaluating them one by one does,
+// to the bit, with bodies posed at every rate and some dead among them.
+TEST_F(CharacterManagerTest, MachinesEvaluatedOnAPoolPoseEveryBoneAsTheSerialPassDoes) {
+  const AnimationState states[] = {AnimationState::Running, AnimationState::CrouchWalking, AnimationState::Idle,
+                                   AnimationState::Shooting, AnimationState::Dead, AnimationState::Reloading};
+  const BodyDrawing drawings[] = {BodyDrawing::Whole, BodyDrawing::Far, BodyDrawing::Tiny,
+                                  BodyDrawing::WholeWithFarShadow};
+  const std::string_view strides[] = {"LocoGroundFwdW", "LocoGroundRightW", "LocoGroundBwdLW", "LocoGroundFwdSprintW"};
+  const auto run = [&](torvu::TaskPool* pool) {
+    manager.reset();
+    scene = torvu::Scene::make_new();
+    auto made = CharacterManager::new_headless(*resources);
+    EXPECT_TRUE(made) << made.error();
+    manager.emplace(std::move(*made));
+    std::vector<TurnedBody> bodies;
+    for (u32 i = 0; i < 12; ++i)
+      bodies.push_back({0.4f * static_cast<f32>(i), 0.1f * static_cast<f32>(i % 5) - 0.2f,
+                        0.3f * static_cast<f32>(i % 3) - 0.3f, states[i % std::size(states)]});
+    spawn_turned(bodies, true);
+    u32 n = 0;
+    for (auto& [pid, c] : manager->characters_mut()) {
+      EXPECT_TRUE(c.absm.is_some());
+      c.body_drawing = drawings[n % std::size(drawings)];
+      c.in_view = n % 7 != 3;
+      c.half_rate_pose = n % 5 == 1;
+      // A stride in a direction of the body's own, so that the clips move the bones.
+      auto& params = character_machine(scene.graph, c.absm)->parameters_mut();
+      params.set("LocoGroundIdleW", torvu::machine::Parameter::weight(0.0f));
+      params.set(strides[n % std::size(strides)], torvu::machine::Parameter::weight(1.0f));
+      ++n;
+    }
+    std::vector<CapturedPose> poses;
+    f64 now = 0.0;
+    for (int i = 0; i < 9; ++i) {
+      step();
+      now += 1.0 / 64.0;
+      pose_after_step(scene.graph, *manager, 1.0f / 64.0f, now, pool);
+      for (auto& [pid, c] : manager->characters())
+        poses.push_back(capture_bones(scene.graph, enumerate_descendants(scene.graph, c.root)));
+    }
+    return poses;
+  };
+  const std::vector<CapturedPose> serial = run(nullptr);
+  ASSERT_EQ(serial.size(), 9u * 12u);
+  usize moved = 0;
+  for (usize b = 0; b < 12; ++b) moved += *serial[b] == *serial[8 * 12 + b] ? 0 : 1;
+  EXPECT_GE(moved, 6u) << "the clips move most bodies";
+  for (const usize threads : {1, 4}) {
+    torvu::TaskPool pool(threads);
+    const std::vector<CapturedPose> pooled = run(&pool);
+    ASSERT_EQ(pooled.size(), serial.size());
+    for (usize i = 0; i < serial.size(); ++i)
+      EXPECT_TRUE(*pooled[i] == *serial[i]) << threads << " threads, step " << i / 12 << " body " << i % 12;
+  }
 }
 
 TEST_F(CharacterManagerTest, HeadlessBodiesKeepTheirPlaceholderWeapon) {
