@@ -334,12 +334,19 @@ void blend_recorded_poses(torvu::Graph& graph, CharacterManager& manager, f64 re
     for (usize i = 0; i < snap.bones.size(); ++i) {
       auto bone = graph.try_get_node_mut(snap.bones[i]);
       if (!bone) continue;
-      torvu::Transform& t = (**bone)->base_mut().local_transform_mut();
+      // A writable transform tells the graph to recompute the bone's subtree: a bone the blend
+      // leaves as it is (a far body between its poses, at the newer pose already) asks for nothing.
+      const torvu::Transform& shown = (**bone)->base().local_transform();
       const glm::vec3 scale = snap.prev_scale[i] * (1.0f - alpha) + snap.curr_scale[i] * alpha;
-      if (t.scale().get() != scale) t.set_scale(scale);
       const glm::vec3 position = snap.prev_pos[i] * (1.0f - alpha) + snap.curr_pos[i] * alpha;
+      const glm::quat rotation = slerp_short(snap.prev_rot[i], snap.curr_rot[i], alpha);
+      const glm::quat current = shown.rotation().get();
+      const bool turns = !(current == rotation || current == -rotation);
+      if (shown.scale().get() == scale && shown.position().get() == position && !turns) continue;
+      torvu::Transform& t = (**bone)->base_mut().local_transform_mut();
+      if (t.scale().get() != scale) t.set_scale(scale);
       if (t.position().get() != position) t.set_position(position);
-      write_local_rotation(**bone, slerp_short(snap.prev_rot[i], snap.curr_rot[i], alpha));
+      if (turns) t.set_rotation(rotation);
     }
   }
 }

@@ -417,6 +417,52 @@ TEST_F(CharacterManagerTest, MachinesEvaluatedOnAPoolPoseEveryBoneAsTheSerialPas
   }
 }
 
+// The blend asks the graph to recompute only the bones it moves: a bone whose scale, place or turn
+// alone moves has its subtree's globals brought up to date by the scene's update, as recomputing
+// the body gives them; a bone blended to where it stands (or to the same turn of the other sign)
+// is left alone.
+TEST_F(CharacterManagerTest, BlendedBonesThatMoveInOneWayAloneAreRecomputedByTheUpdate) {
+  const TurnedBody bodies[] = {{0.3f, 0.2f, 0.4f, AnimationState::Running}};
+  spawn_turned(bodies, true);
+  f64 now = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    step();
+    now += 1.0 / 64.0;
+    pose_after_step(scene.graph, *manager, 1.0f / 64.0f, now);
+  }
+  CharacterInstance& c = manager->characters_mut().begin()->second;
+  BoneSnapshot& snap = c.bone_snapshot;
+  ASSERT_GE(snap.bones.size(), 8u);
+  // At the newer pose, then once more: nothing left to move.
+  blend_recorded_poses(scene.graph, *manager, now + 1.0);
+  step();
+  const std::vector<NodeHandle> bones = snap.bones;
+  const CapturedPose settled = capture_bones(scene.graph, bones);
+  blend_recorded_poses(scene.graph, *manager, now + 1.0);
+  EXPECT_TRUE(*capture_bones(scene.graph, bones) == *settled);
+
+  snap.curr_scale[2] *= 1.25f;
+  snap.curr_pos[4] += glm::vec3(0.0f, 0.05f, 0.0f);
+  snap.curr_rot[6] = glm::normalize(snap.curr_rot[6] * glm::angleAxis(0.3f, glm::vec3(1.0f, 0.0f, 0.0f)));
+  const auto local = [&](usize i) -> const torvu::Transform& {
+    return (*scene.graph.try_get_node(bones[i]))->base().local_transform();
+  };
+  const glm::quat turn7 = local(7).rotation().get();
+  snap.curr_rot[7] = -turn7;
+  snap.prev_rot[7] = -turn7;
+  blend_recorded_poses(scene.graph, *manager, now + 1.0);
+  EXPECT_EQ(local(2).scale().get(), snap.curr_scale[2]);
+  EXPECT_EQ(local(4).position().get(), snap.curr_pos[4]);
+  EXPECT_EQ(local(6).rotation().get(), snap.curr_rot[6]);
+  EXPECT_EQ(local(7).rotation().get(), turn7) << "the same turn is not written again";
+  step();
+  std::vector<glm::mat4> updated;
+  for (const NodeHandle b : bones) updated.push_back((*scene.graph.try_get_node(b))->base().global_transform());
+  scene.graph.update_hierarchical_data_for_descendants(c.root);
+  for (usize i = 0; i < bones.size(); ++i)
+    EXPECT_TRUE(updated[i] == (*scene.graph.try_get_node(bones[i]))->base().global_transform()) << "bone " << i;
+}
+
 TEST_F(CharacterManagerTest, HeadlessBodiesKeepTheirPlaceholderWeapon) {
   CharacterUpdate u = update(1);
   u.weapon = static_cast<u8>(WeaponType::Rifle);
