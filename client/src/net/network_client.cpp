@@ -40,13 +40,23 @@ using Decoded = std::expected<proto::ServerMessage, proto::DatagramError>;
 // The most pool threads that help decode one read: the renderer's threads want the rest.
 constexpr usize kDecodeHelpers = 3;
 
+// The wire bytes of one read, its largest datagram left out, below which its datagrams are decoded
+// by the caller alone: waking a thread costs more than a few ordinary snapshots take to decode, and
+// one huge datagram beside small ones is no work to share.
+constexpr usize kSharedDecodeBytes = usize(32) << 10;
+
 // Decoding is pure work on each datagram's bytes: a read's datagrams are decoded at once, each into
-// its own slot, and taken in order afterwards. One datagram is not worth waking a thread for.
+// its own slot, and taken in order afterwards.
 template <class BytesOf>
 void decode_batch(torvu::TaskPool* pool, usize count, const BytesOf& bytes_of, std::vector<Decoded>& decoded) {
   decoded.clear();
   decoded.resize(count, std::unexpected(proto::DatagramError{}));
-  torvu::run_pool_jobs(count > 1 ? pool : nullptr, count,
+  usize bytes = 0, largest = 0;
+  for (usize i = 0; i < count; ++i) {
+    bytes += bytes_of(i).size();
+    largest = std::max(largest, bytes_of(i).size());
+  }
+  torvu::run_pool_jobs(bytes - largest >= kSharedDecodeBytes ? pool : nullptr, count,
                        [&](usize i) { decoded[i] = proto::decode_server_datagram(bytes_of(i)); }, kDecodeHelpers);
 }
 

@@ -299,9 +299,10 @@ TEST(NetworkClientReceive, DatagramsDecodedOnAPoolArriveAsDecodedOneByOneInTheir
       continue;
     }
     SM::GameState state{.players = {}, .tick = game::Tick(i)};
-    for (u32 p = 0; p < 40 + i; ++p) {
+    for (u32 p = 0; p < 150 + i / 2; ++p) {
       proto::NetworkPlayer player;
       player.id = game::PlayerId(p + 1);
+      player.name = fmt::format("Player{}x{}", p * 7919u % 1000u, i);
       player.position = {0.37f * static_cast<f32>(p), 1.0f, -0.11f * static_cast<f32>(i)};
       player.rotation = glm::normalize(glm::quat(1.0f, 0.1f * static_cast<f32>(p % 7), 0.2f, 0.05f * i));
       state.players.push_back(player);
@@ -316,6 +317,13 @@ TEST(NetworkClientReceive, DatagramsDecodedOnAPoolArriveAsDecodedOneByOneInTheir
       expected_sizes.push_back(static_cast<u32>(bytes.size()));
     }
   ASSERT_EQ(expected.size(), 75u);
+  usize first_read_bytes = 0, largest = 0;
+  for (usize i = 0; i < 64; ++i) {
+    first_read_bytes += sent[i].size();
+    largest = std::max(largest, sent[i].size());
+  }
+  ASSERT_GE(first_read_bytes - largest, usize(32) << 10) << "enough to be decoded on the pool";
+
   const usize snapshots =
       std::ranges::count_if(expected, [](const SM& m) { return std::holds_alternative<SM::GameState>(m.value); });
 
