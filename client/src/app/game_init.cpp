@@ -65,7 +65,7 @@ void handshaking_step(Game& game, torvu::PluginContext& context) {
                         game.run_services.monotonic_clock());
   update_loading_text(game.menu, game.loading_backdrop, game.game_state, game.config, game.map_join,
                       game.map_scene, context.user_interfaces);
-  for (join::AdmittedMessage& admitted : join::receive_admitted(game)) {
+  for (join::AdmittedMessage& admitted : join::receive_admitted(game, context)) {
     if (!game.network) break;
     join::handle_handshake_message(game, context, std::move(admitted.message));
   }

@@ -32,6 +32,7 @@
 #include "torvu-impl/engine/graphics_context.hpp"
 #include "torvu-impl/engine/plugin.hpp"
 #include "torvu-impl/engine/plugin_context.hpp"
+#include "torvu-impl/engine/task_pool_handler.hpp"
 
 namespace varlen::client {
 
@@ -384,10 +385,10 @@ void Game::reset_connection_state() {
 
 namespace join {
 
-std::vector<AdmittedMessage> receive_admitted(Game& game) {
+std::vector<AdmittedMessage> receive_admitted(Game& game, torvu::PluginContext& context) {
   if (!game.network) return {};
   return client::receive_admitted(*game.network, game.message_check_warnings, game.connection,
-                                  game.run_services.monotonic_clock());
+                                  game.run_services.monotonic_clock(), context.task_pool.task_pool().get());
 }
 
 ServerWarningGate warning_gate(Game& game) {
@@ -448,7 +449,7 @@ bool handle_signon_message(Game& game, torvu::PluginContext& context, proto::Ser
 
 void Game::drain_signon_messages(torvu::PluginContext& context) {
   if (!network) return;
-  std::vector<join::AdmittedMessage> messages = join::receive_admitted(*this);
+  std::vector<join::AdmittedMessage> messages = join::receive_admitted(*this, context);
   bool playing = false;
   for (join::AdmittedMessage& admitted : messages) {
     if (!network) break;
@@ -465,7 +466,7 @@ void Game::drain_signon_messages(torvu::PluginContext& context) {
 
 void Game::receive_and_process_server_messages(torvu::PluginContext& context) {
   if (!network) return;
-  for (join::AdmittedMessage& admitted : join::receive_admitted(*this)) {
+  for (join::AdmittedMessage& admitted : join::receive_admitted(*this, context)) {
     // A connection ended by one of them (a rejection, the server's removal) takes the rest along.
     if (!network) break;
     // An acceptance on another map starts a join again: the rest of the pass is the join's.

@@ -8,6 +8,7 @@
 #include "game/character/step_pose.hpp"
 #include "torvu-impl/engine/plugin_context.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
+#include "torvu-impl/engine/task_pool_handler.hpp"
 #include "torvu-impl/scene/scene.hpp"
 
 namespace varlen::client {
@@ -19,7 +20,8 @@ torvu::GameResult Game::post_update(torvu::PluginContext& context) {
   const std::optional<f32> owed = frame_stats.crowd_pose_gate.open(frame_stats.frames_drawn, context.dt);
   if (!owed) return {};
   const f64 now = std::chrono::duration<f64>(run_services.monotonic_clock().time_since_epoch()).count();
-  game::pose_after_step(context.scenes.pool.borrow_mut(scene).graph, *character_manager, *owed, now);
+  game::pose_after_step(context.scenes.pool.borrow_mut(scene).graph, *character_manager, *owed, now,
+                        context.task_pool.task_pool().get());
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <expected>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -14,11 +15,13 @@
 #include <thread>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "game/build_id.hpp"
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/protocol/server_message.hpp"
+#include "torvu-core/pool_jobs.hpp"
 
 namespace varlen::client {
 
@@ -31,6 +34,31 @@ constexpr usize kReadChunk = 64;
 
 // The receive pass's warnings, each gated on its own.
 enum ReceiveWarning : usize { kReadFailed, kDecompressFailed, kDecodeFailed, kReceiveWarningCount };
+
+using Decoded = std::expected<proto::ServerMessage, proto::DatagramError>;
+
+// The most pool threads that help decode one read: the renderer's threads want the rest.
+constexpr usize kDecodeHelpers = 3;
+
+// The wire bytes of one read, its largest datagram left out, below which its datagrams are decoded
+// by the caller alone: waking a thread costs more than a few ordinary snapshots take to decode, and
+// one huge datagram beside small ones is no work to share.
+constexpr usize kSharedDecodeBytes = usize(32) << 10;
+
+// Decoding is pure work on each datagram's bytes: a read's datagrams are decoded at once, each into
+// its own slot, and taken in order afterwards.
+template <class BytesOf>
+void decode_batch(torvu::TaskPool* pool, usize count, const BytesOf& bytes_of, std::vector<Decoded>& decoded) {
+  decoded.clear();
+  decoded.resize(count, std::unexpected(proto::DatagramError{}));
+  usize bytes = 0, largest = 0;
+  for (usize i = 0; i < count; ++i) {
+    bytes += bytes_of(i).size();
+    largest = std::max(largest, bytes_of(i).size());
+  }
+  torvu::run_pool_jobs(bytes - largest >= kSharedDecodeBytes ? pool : nullptr, count,
+                       [&](usize i) { decoded[i] = proto::decode_server_datagram(bytes_of(i)); }, kDecodeHelpers);
+}
 
 }  // namespace
 
@@ -281,15 +309,18 @@ bool NetworkClient::server_datagram_waiting() const {
   return sender && *sender == server_addr_;
 }
 
-std::vector<proto::ServerMessage> NetworkClient::receive_all() {
+std::vector<proto::ServerMessage> NetworkClient::receive_all(torvu::TaskPool* decode_pool) {
   std::vector<proto::ServerMessage> out;
+  std::vector<Decoded> decoded;
   usize budget = kMaxDatagramsPerPass;
   if (!net_sim_) {
     while (budget > 0) {
       const ReadResult read = read_waiting(read_buffer_, std::min(budget, kReadChunk));
       budget -= read.count;
       const NetClock::time_point now = clock_();
-      for (const proto::Datagram& d : read_buffer_) take_datagram(d.bytes, now, out);
+      decode_batch(decode_pool, read_buffer_.size(),
+                   [&](usize i) -> std::span<const u8> { return read_buffer_[i].bytes; }, decoded);
+      for (usize i = 0; i < decoded.size(); ++i) take_decoded(read_buffer_[i].bytes.size(), decoded[i], now, out);
       if (!read.more) break;
     }
     return out;
@@ -302,26 +333,28 @@ std::vector<proto::ServerMessage> NetworkClient::receive_all() {
     for (proto::Datagram& d : read_buffer_) net_sim_->ingest(std::move(d.bytes), d.from, now);
     if (!read.more) break;
   }
+  std::vector<std::vector<u8>> due;
   for (usize n = 0; n < kMaxDatagramsPerPass; ++n) {
-    auto due = net_sim_->pop_due(now);
-    if (!due) break;
-    take_datagram(due->bytes, now, out);
+    auto next = net_sim_->pop_due(now);
+    if (!next) break;
+    due.push_back(std::move(next->bytes));
   }
+  decode_batch(decode_pool, due.size(), [&](usize i) -> std::span<const u8> { return due[i]; }, decoded);
+  for (usize i = 0; i < decoded.size(); ++i) take_decoded(due[i].size(), decoded[i], now, out);
   return out;
 }
 
-void NetworkClient::take_datagram(const std::vector<u8>& datagram, NetClock::time_point now,
-                                  std::vector<proto::ServerMessage>& out) {
+void NetworkClient::take_decoded(usize wire_bytes, Decoded& message, NetClock::time_point now,
+                                 std::vector<proto::ServerMessage>& out) {
   const NetClock::time_point heard_before = last_recv_;
   last_recv_ = now;
   // Junk from the server's address is skipped, not allowed to end the pass: the datagrams behind
   // it arrive now, not one per update.
-  auto message = proto::decode_server_datagram(datagram);
   if (!message) {
     const bool unpacking = message.error().stage == proto::DatagramError::Stage::Unpack;
     if (auto held = receive_warnings_.pass(unpacking ? kDecompressFailed : kDecodeFailed, now)) {
       if (unpacking)
-        VLOG_WARN(kNetworkClientTarget, "Failed to decompress message ({} wire bytes): {}{}", datagram.size(),
+        VLOG_WARN(kNetworkClientTarget, "Failed to decompress message ({} wire bytes): {}{}", wire_bytes,
                   message.error().text, held_back_note(*held));
       else
         VLOG_WARN(kNetworkClientTarget, "Failed to deserialize message: {}{}", message.error().text,
@@ -329,8 +362,7 @@ void NetworkClient::take_datagram(const std::vector<u8>& datagram, NetClock::tim
     }
     return;
   }
-  stats_.count_received(now, datagram.size(),
-                        std::holds_alternative<proto::ServerMessage::GameState>(message->value));
+  stats_.count_received(now, wire_bytes, std::holds_alternative<proto::ServerMessage::GameState>(message->value));
   // The server answers a Ping from any address, one it dropped too: a Pong proves no connection.
   if (std::holds_alternative<proto::ServerMessage::Pong>(message->value)) last_recv_ = heard_before;
   out.push_back(std::move(*message));

@@ -5,11 +5,16 @@
 #include <algorithm>
 #include <deque>
 #include <cctype>
+#include <memory>
 #include <set>
+
+#include <fmt/format.h>
+#include <glm/gtc/quaternion.hpp>
 
 #include "game/build_id.hpp"
 #include "game/log.hpp"
 #include "game/protocol/reliable.hpp"
+#include "torvu-core/task_pool.hpp"
 #include "net_test_support.hpp"
 
 namespace varlen::client {
@@ -268,6 +273,80 @@ TEST(NetworkClientReceive, GarbageBetweenGoodDatagramsIsSkippedAndTheGoodOnesArr
   EXPECT_EQ(net.client->stats().snapshot_arrivals.size(), 1u);
   EXPECT_TRUE(log.contains("Failed to decompress message (6 wire bytes): "));
   EXPECT_TRUE(log.contains("Failed to deserialize message: "));
+}
+
+// A read's datagrams decoded on several threads come out as the serial decoder makes them, in
+// arrival order, counted in that order, the junk among them warned of and skipped: with no pool,
+// with a pool of one thread and with several, straight from the socket and through a conditioner.
+TEST(NetworkClientReceive, DatagramsDecodedOnAPoolArriveAsDecodedOneByOneInTheirOrder) {
+  const game::NetSimProfile no_delay{"none", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  std::vector<std::vector<u8>> sent;
+  for (u32 i = 0; i < 90; ++i) {
+    if (i % 11 == 5) {
+      sent.push_back({0xFF, 0xFF, 0xFF, 0xFF, 0x10, static_cast<u8>(i)});
+      continue;
+    }
+    if (i % 13 == 7) {
+      sent.push_back(proto::NetworkSocket::frame_encoded(std::vector<u8>{0xFF, 0, 0, static_cast<u8>(i)}));
+      continue;
+    }
+    if (i % 17 == 3) {
+      sent.push_back(framed(SM::Pong{static_cast<u8>(i), 10, "yard", {}}));
+      continue;
+    }
+    if (i % 3 != 0) {
+      sent.push_back(framed(SM::TickNotice{game::Tick(i)}));
+      continue;
+    }
+    SM::GameState state{.players = {}, .tick = game::Tick(i)};
+    for (u32 p = 0; p < 150 + i / 2; ++p) {
+      proto::NetworkPlayer player;
+      player.id = game::PlayerId(p + 1);
+      player.name = fmt::format("Player{}x{}", p * 7919u % 1000u, i);
+      player.position = {0.37f * static_cast<f32>(p), 1.0f, -0.11f * static_cast<f32>(i)};
+      player.rotation = glm::normalize(glm::quat(1.0f, 0.1f * static_cast<f32>(p % 7), 0.2f, 0.05f * i));
+      state.players.push_back(player);
+    }
+    sent.push_back(framed(SM(std::move(state))));
+  }
+  std::vector<SM> expected;
+  std::vector<u32> expected_sizes;
+  for (const auto& bytes : sent)
+    if (auto m = proto::decode_server_datagram(bytes)) {
+      expected.push_back(std::move(*m));
+      expected_sizes.push_back(static_cast<u32>(bytes.size()));
+    }
+  ASSERT_EQ(expected.size(), 75u);
+  usize first_read_bytes = 0, largest = 0;
+  for (usize i = 0; i < 64; ++i) {
+    first_read_bytes += sent[i].size();
+    largest = std::max(largest, sent[i].size());
+  }
+  ASSERT_GE(first_read_bytes - largest, usize(32) << 10) << "enough to be decoded on the pool";
+
+  const usize snapshots =
+      std::ranges::count_if(expected, [](const SM& m) { return std::holds_alternative<SM::GameState>(m.value); });
+
+  for (const usize threads : {0, 1, 4}) {
+    for (const bool conditioned : {false, true}) {
+      SCOPED_TRACE(fmt::format("{} pool threads, conditioner {}", threads, conditioned));
+      const auto pool = threads > 0 ? std::make_unique<torvu::TaskPool>(threads) : nullptr;
+      Connected net(conditioned ? std::optional(ConditionerSettings{no_delay, 1}) : std::nullopt);
+      ASSERT_TRUE(net.client);
+      CaptureSink log;
+      net.clock.advance(1s);
+      for (const auto& bytes : sent) net.server.send_raw(bytes);
+      ASSERT_TRUE(net.client_readable());
+      const auto got = net.client->receive_all(pool.get());
+      EXPECT_EQ(got, expected);
+      std::vector<u32> sizes;
+      for (const auto& [at, bytes] : net.client->stats().recv_bytes) sizes.push_back(bytes);
+      EXPECT_EQ(sizes, expected_sizes);
+      EXPECT_EQ(net.client->stats().snapshot_arrivals.size(), snapshots);
+      EXPECT_EQ(net.client->last_recv(), net.clock.now());
+      EXPECT_EQ(log.messages(Level::Warn, kTarget).size(), 2u) << "one line each for the two kinds of junk";
+    }
+  }
 }
 
 TEST(NetworkClientReceive, AFloodOfJunkWarnsOnceASecondWithTheCountHeldBack) {

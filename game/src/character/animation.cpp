@@ -205,10 +205,23 @@ const CharacterMachine* character_machine(const torvu::Graph& graph, NodeHandle 
 }
 
 bool CharacterInstance::pose_at_drawn_rate(torvu::Graph& graph, f32 dt) {
+  const DrawnPoseTurn turn = take_drawn_pose_turn(graph, dt);
+  if (!turn.evaluate_for) return turn.posed;
+  auto* machine = graph.try_get_as_mut<torvu::AnimationBlendingStateMachine>(absm);
+  auto* player = graph.try_get_as_mut<torvu::AnimationPlayer>(animation_player);
+  if (machine == nullptr || player == nullptr) return true;
+  far_pose_time = 0.0f;
+  const torvu::AnimationPose<NodeHandle>& pose = machine->machine.get_value_mut_silent().evaluate_pose(
+      player->animations.get_value_mut_silent(), *turn.evaluate_for);
+  torvu::apply_animation_pose(graph.pool_mut(), pose);
+  return true;
+}
+
+CharacterInstance::DrawnPoseTurn CharacterInstance::take_drawn_pose_turn(torvu::Graph& graph, f32 dt) {
   if (current_animation == AnimationState::Dead || absm.is_none()) {
     // Nothing to pose: a body drawn whole takes its turns and its refresh as a posed one does.
     if (!posed_as_far()) far_posed = true;
-    return true;
+    return {.posed = true, .evaluate_for = std::nullopt};
   }
   if (auto node = graph.try_get_node_mut(absm); node && (**node)->base().is_enabled())
     (**node)->base_mut().set_enabled(false);
@@ -228,15 +241,9 @@ bool CharacterInstance::pose_at_drawn_rate(torvu::Graph& graph, f32 dt) {
   // Slightly under the whole wait, so that steps of a tick each reach it on the third.
   far_posed = !sparse || (seen && far_pose_time >= (static_cast<f32>(kFarPoseTicks) - 0.5f) * kTickSeconds &&
                           far_frames_waited >= frames);
-  if (!far_posed) return false;
+  if (!far_posed) return {.posed = false, .evaluate_for = std::nullopt};
   far_frames_waited = 0;
-  auto* machine = graph.try_get_as_mut<torvu::AnimationBlendingStateMachine>(absm);
-  auto* player = graph.try_get_as_mut<torvu::AnimationPlayer>(animation_player);
-  if (machine == nullptr || player == nullptr) return true;
-  const torvu::AnimationPose<NodeHandle>& pose = machine->machine.get_value_mut_silent().evaluate_pose(
-      player->animations.get_value_mut_silent(), std::exchange(far_pose_time, 0.0f));
-  torvu::apply_animation_pose(graph.pool_mut(), pose);
-  return true;
+  return {.posed = true, .evaluate_for = far_pose_time};
 }
 
 void CharacterInstance::apply_state_to_absm(torvu::Graph& graph, AnimationState new_state) {

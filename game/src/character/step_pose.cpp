@@ -13,11 +13,15 @@
 
 #include "game/character/aim_twist.hpp"
 #include "game/character/bones.hpp"
+#include "game/character/character_animation.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/character/foot_ik.hpp"
 #include "game/character/foot_ik_chain.hpp"
 #include "game/character/pose_capture.hpp"
 #include "game/time_units.hpp"
+#include "torvu-core/pool_jobs.hpp"
+#include "torvu-impl/scene/animation/absm.hpp"
+#include "torvu-impl/scene/animation/animation_player.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/node.hpp"
 #include "torvu-impl/scene/transform.hpp"
@@ -249,14 +253,54 @@ glm::quat slerp_short(glm::quat a, glm::quat b, f32 t) {
   return a * (std::sin((1.0f - t) * theta) / s) + b * (std::sin(t * theta) / s);
 }
 
-}  // namespace step_pose_cpp
+// One body's machine evaluation: it reads and writes only the body's machine and its player's
+// clips (the clips' shared track lists under their own locks), never the graph, so several bodies'
+// run at once; the poses are applied to the graph afterwards, in the bodies' order.
+struct PoseEvaluation {
+  CharacterMachine* machine = nullptr;
+  torvu::NodeAnimationContainer* clips = nullptr;
+  f32 dt = 0.0f;
+  const torvu::AnimationPose<NodeHandle>* pose = nullptr;
+};
 
-void pose_after_step(torvu::Graph& graph, CharacterManager& manager, f32 dt, f64 now) {
-  using namespace step_pose_cpp;
-  // A crowd's far bodies are posed on one frame of a few; the other frames keep the pose caught.
+// The most pool threads that help evaluate: the renderer's threads want the rest of the machine.
+constexpr usize kPoseHelpers = 3;
+
+// Every body's turn at its drawn-rate pose (as CharacterInstance::pose_at_drawn_rate takes it),
+// the machines evaluated on `pool` beside the caller.
+std::vector<bool> pose_at_drawn_rate_all(torvu::Graph& graph, CharacterManager& manager, f32 dt,
+                                         torvu::TaskPool* pool) {
   std::vector<bool> posed;
   posed.reserve(manager.characters().size());
-  for (auto& [id, c] : manager.characters_mut()) posed.push_back(c.pose_at_drawn_rate(graph, dt));
+  std::vector<PoseEvaluation> evaluations;
+  for (auto& [id, c] : manager.characters_mut()) {
+    const CharacterInstance::DrawnPoseTurn turn = c.take_drawn_pose_turn(graph, dt);
+    posed.push_back(turn.posed);
+    if (!turn.evaluate_for) continue;
+    auto* machine = graph.try_get_as_mut<torvu::AnimationBlendingStateMachine>(c.absm);
+    auto* player = graph.try_get_as_mut<torvu::AnimationPlayer>(c.animation_player);
+    if (machine == nullptr || player == nullptr) continue;
+    c.far_pose_time = 0.0f;
+    evaluations.push_back(PoseEvaluation{&machine->machine.get_value_mut_silent(),
+                                         &player->animations.get_value_mut_silent(), *turn.evaluate_for});
+  }
+  torvu::run_pool_jobs(
+      evaluations.size() > 1 ? pool : nullptr, evaluations.size(),
+      [&](usize i) {
+        PoseEvaluation& e = evaluations[i];
+        e.pose = &e.machine->evaluate_pose(*e.clips, e.dt);
+      },
+      kPoseHelpers);
+  for (const PoseEvaluation& e : evaluations) torvu::apply_animation_pose(graph.pool_mut(), *e.pose);
+  return posed;
+}
+
+}  // namespace step_pose_cpp
+
+void pose_after_step(torvu::Graph& graph, CharacterManager& manager, f32 dt, f64 now, torvu::TaskPool* pool) {
+  using namespace step_pose_cpp;
+  // A crowd's far bodies are posed on one frame of a few; the other frames keep the pose caught.
+  const std::vector<bool> posed = pose_at_drawn_rate_all(graph, manager, dt, pool);
   for (auto& [id, c] : manager.characters_mut()) kick_recoil(graph, c);
   for (auto& [id, c] : manager.characters_mut()) {
     if (turned_finely(c)) {
@@ -290,12 +334,19 @@ void blend_recorded_poses(torvu::Graph& graph, CharacterManager& manager, f64 re
     for (usize i = 0; i < snap.bones.size(); ++i) {
       auto bone = graph.try_get_node_mut(snap.bones[i]);
       if (!bone) continue;
-      torvu::Transform& t = (**bone)->base_mut().local_transform_mut();
+      // A writable transform tells the graph to recompute the bone's subtree: a bone the blend
+      // leaves as it is (a far body between its poses, at the newer pose already) asks for nothing.
+      const torvu::Transform& shown = (**bone)->base().local_transform();
       const glm::vec3 scale = snap.prev_scale[i] * (1.0f - alpha) + snap.curr_scale[i] * alpha;
-      if (t.scale().get() != scale) t.set_scale(scale);
       const glm::vec3 position = snap.prev_pos[i] * (1.0f - alpha) + snap.curr_pos[i] * alpha;
+      const glm::quat rotation = slerp_short(snap.prev_rot[i], snap.curr_rot[i], alpha);
+      const glm::quat current = shown.rotation().get();
+      const bool turns = !(current == rotation || current == -rotation);
+      if (shown.scale().get() == scale && shown.position().get() == position && !turns) continue;
+      torvu::Transform& t = (**bone)->base_mut().local_transform_mut();
+      if (t.scale().get() != scale) t.set_scale(scale);
       if (t.position().get() != position) t.set_position(position);
-      write_local_rotation(**bone, slerp_short(snap.prev_rot[i], snap.curr_rot[i], alpha));
+      if (turns) t.set_rotation(rotation);
     }
   }
 }

@@ -9,9 +9,11 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "game/character/aim_twist.hpp"
+#include "game/character/character_animation.hpp"
 #include "game/character/step_pose.hpp"
 #include "support/character_fixture.hpp"
 #include "torvu-impl/physics/collider/collider.hpp"
+#include "torvu-core/task_pool.hpp"
 #include "torvu-impl/scene/graph.hpp"
 
 namespace character_manager_test {
@@ -357,6 +359,108 @@ TEST_F(CharacterManagerTest, TheStepsPoseLeavesEveryHeadWhereItsTurnedBodyPutsIt
     if (c.current_animation != AnimationState::Dead) ++turned;
   }
   EXPECT_EQ(turned, 3u);
+}
+
+// The machines evaluated on a pool's threads pose every bone as evaluating them one by one does,
+// to the bit, with bodies posed at every rate and some dead among them.
+TEST_F(CharacterManagerTest, MachinesEvaluatedOnAPoolPoseEveryBoneAsTheSerialPassDoes) {
+  const AnimationState states[] = {AnimationState::Running, AnimationState::CrouchWalking, AnimationState::Idle,
+                                   AnimationState::Shooting, AnimationState::Dead, AnimationState::Reloading};
+  const BodyDrawing drawings[] = {BodyDrawing::Whole, BodyDrawing::Far, BodyDrawing::Tiny,
+                                  BodyDrawing::WholeWithFarShadow};
+  const std::string_view strides[] = {"LocoGroundFwdW", "LocoGroundRightW", "LocoGroundBwdLW", "LocoGroundFwdSprintW"};
+  const auto run = [&](torvu::TaskPool* pool) {
+    manager.reset();
+    scene = torvu::Scene::make_new();
+    auto made = CharacterManager::new_headless(*resources);
+    EXPECT_TRUE(made) << made.error();
+    manager.emplace(std::move(*made));
+    std::vector<TurnedBody> bodies;
+    for (u32 i = 0; i < 12; ++i)
+      bodies.push_back({0.4f * static_cast<f32>(i), 0.1f * static_cast<f32>(i % 5) - 0.2f,
+                        0.3f * static_cast<f32>(i % 3) - 0.3f, states[i % std::size(states)]});
+    spawn_turned(bodies, true);
+    u32 n = 0;
+    for (auto& [pid, c] : manager->characters_mut()) {
+      EXPECT_TRUE(c.absm.is_some());
+      c.body_drawing = drawings[n % std::size(drawings)];
+      c.in_view = n % 7 != 3;
+      c.half_rate_pose = n % 5 == 1;
+      // A stride in a direction of the body's own, so that the clips move the bones.
+      auto& params = character_machine(scene.graph, c.absm)->parameters_mut();
+      params.set("LocoGroundIdleW", torvu::machine::Parameter::weight(0.0f));
+      params.set(strides[n % std::size(strides)], torvu::machine::Parameter::weight(1.0f));
+      ++n;
+    }
+    std::vector<CapturedPose> poses;
+    f64 now = 0.0;
+    for (int i = 0; i < 9; ++i) {
+      step();
+      now += 1.0 / 64.0;
+      pose_after_step(scene.graph, *manager, 1.0f / 64.0f, now, pool);
+      for (auto& [pid, c] : manager->characters())
+        poses.push_back(capture_bones(scene.graph, enumerate_descendants(scene.graph, c.root)));
+    }
+    return poses;
+  };
+  const std::vector<CapturedPose> serial = run(nullptr);
+  ASSERT_EQ(serial.size(), 9u * 12u);
+  usize moved = 0;
+  for (usize b = 0; b < 12; ++b) moved += *serial[b] == *serial[8 * 12 + b] ? 0 : 1;
+  EXPECT_GE(moved, 6u) << "the clips move most bodies";
+  for (const usize threads : {1, 4}) {
+    torvu::TaskPool pool(threads);
+    const std::vector<CapturedPose> pooled = run(&pool);
+    ASSERT_EQ(pooled.size(), serial.size());
+    for (usize i = 0; i < serial.size(); ++i)
+      EXPECT_TRUE(*pooled[i] == *serial[i]) << threads << " threads, step " << i / 12 << " body " << i % 12;
+  }
+}
+
+// The blend asks the graph to recompute only the bones it moves: a bone whose scale, place or turn
+// alone moves has its subtree's globals brought up to date by the scene's update, as recomputing
+// the body gives them; a bone blended to where it stands (or to the same turn of the other sign)
+// is left alone.
+TEST_F(CharacterManagerTest, BlendedBonesThatMoveInOneWayAloneAreRecomputedByTheUpdate) {
+  const TurnedBody bodies[] = {{0.3f, 0.2f, 0.4f, AnimationState::Running}};
+  spawn_turned(bodies, true);
+  f64 now = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    step();
+    now += 1.0 / 64.0;
+    pose_after_step(scene.graph, *manager, 1.0f / 64.0f, now);
+  }
+  CharacterInstance& c = manager->characters_mut().begin()->second;
+  BoneSnapshot& snap = c.bone_snapshot;
+  ASSERT_GE(snap.bones.size(), 8u);
+  // At the newer pose, then once more: nothing left to move.
+  blend_recorded_poses(scene.graph, *manager, now + 1.0);
+  step();
+  const std::vector<NodeHandle> bones = snap.bones;
+  const CapturedPose settled = capture_bones(scene.graph, bones);
+  blend_recorded_poses(scene.graph, *manager, now + 1.0);
+  EXPECT_TRUE(*capture_bones(scene.graph, bones) == *settled);
+
+  snap.curr_scale[2] *= 1.25f;
+  snap.curr_pos[4] += glm::vec3(0.0f, 0.05f, 0.0f);
+  snap.curr_rot[6] = glm::normalize(snap.curr_rot[6] * glm::angleAxis(0.3f, glm::vec3(1.0f, 0.0f, 0.0f)));
+  const auto local = [&](usize i) -> const torvu::Transform& {
+    return (*scene.graph.try_get_node(bones[i]))->base().local_transform();
+  };
+  const glm::quat turn7 = local(7).rotation().get();
+  snap.curr_rot[7] = -turn7;
+  snap.prev_rot[7] = -turn7;
+  blend_recorded_poses(scene.graph, *manager, now + 1.0);
+  EXPECT_EQ(local(2).scale().get(), snap.curr_scale[2]);
+  EXPECT_EQ(local(4).position().get(), snap.curr_pos[4]);
+  EXPECT_EQ(local(6).rotation().get(), snap.curr_rot[6]);
+  EXPECT_EQ(local(7).rotation().get(), turn7) << "the same turn is not written again";
+  step();
+  std::vector<glm::mat4> updated;
+  for (const NodeHandle b : bones) updated.push_back((*scene.graph.try_get_node(b))->base().global_transform());
+  scene.graph.update_hierarchical_data_for_descendants(c.root);
+  for (usize i = 0; i < bones.size(); ++i)
+    EXPECT_TRUE(updated[i] == (*scene.graph.try_get_node(bones[i]))->base().global_transform()) << "bone " << i;
 }
 
 TEST_F(CharacterManagerTest, HeadlessBodiesKeepTheirPlaceholderWeapon) {

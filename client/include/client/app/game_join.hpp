@@ -19,8 +19,8 @@ class Game;
 namespace join {
 
 // Everything the server sent since the last pass, each message after the envelope rule and the
-// check; none without a connection.
-std::vector<AdmittedMessage> receive_admitted(Game& game);
+// check; none without a connection. The engine's task pool helps decode them.
+std::vector<AdmittedMessage> receive_admitted(Game& game, torvu::PluginContext& context);
 
 bool pass_server_warning(Game& game, ServerWarning kind, u32& held);
 // The connection's gate of the lines the server's messages cause, and its clock.

@@ -21,6 +21,7 @@
 #include "client/net/net_stats_snapshot.hpp"
 #include "client/net/warning_gate.hpp"
 #include "game/net_sim.hpp"
+#include "game/protocol/datagram_error.hpp"
 #include "game/protocol/net_error.hpp"
 #include "game/protocol/network_socket.hpp"
 #include "game/protocol/reliable.hpp"
@@ -28,6 +29,10 @@
 #include "game/team.hpp"
 #include "game/time_units.hpp"
 #include "game/vec_deque.hpp"
+
+namespace torvu {
+class TaskPool;
+}  // namespace torvu
 
 namespace varlen::game::protocol {
 struct ClientMessage;
@@ -129,8 +134,10 @@ class NetworkClient {
   // Every datagram waiting from the server, decoded, in arrival order (envelopes still wrapped).
   // Datagrams from other addresses are discarded unseen; one that does not decompress or decode
   // is logged (at most once a second) and skipped. One pass reads at most
-  // `kMaxDatagramsPerPass` datagrams.
-  std::vector<proto::ServerMessage> receive_all();
+  // `kMaxDatagramsPerPass` datagrams. Several datagrams of one read are decoded at once by
+  // threads of `decode_pool` beside the caller (none: the caller alone); what comes of them is
+  // taken in arrival order as if decoded one by one.
+  std::vector<proto::ServerMessage> receive_all(torvu::TaskPool* decode_pool = nullptr);
 
   // When the last datagram came from the server (the creation time until then).
   NetClock::time_point last_recv() const { return last_recv_; }
@@ -165,9 +172,10 @@ class NetworkClient {
   // Reads up to `budget` waiting datagrams and keeps in `out` those from the server; a read error
   // is logged.
   ReadResult read_waiting(std::vector<proto::Datagram>& out, usize budget);
-  // Decompresses and decodes one datagram from the server into `out`.
-  void take_datagram(const std::vector<u8>& datagram, NetClock::time_point now,
-                     std::vector<proto::ServerMessage>& out);
+  // Counts one decoded datagram of `wire_bytes` and moves its message into `out`; one that did not
+  // decode is logged through the gate and skipped.
+  void take_decoded(usize wire_bytes, std::expected<proto::ServerMessage, proto::DatagramError>& message,
+                    NetClock::time_point now, std::vector<proto::ServerMessage>& out);
   void say_disconnect();
 
   NetClockFn clock_;

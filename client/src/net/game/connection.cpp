@@ -55,11 +55,12 @@ const std::string& connection_client_id(const ClientConfig& config, const GameSe
 std::vector<join::AdmittedMessage> receive_admitted(NetworkClient& network,
                                                     std::shared_ptr<MessageCheckWarnings>& warnings,
                                                     ConnectionState& connection,
-                                                    std::chrono::steady_clock::time_point now) {
+                                                    std::chrono::steady_clock::time_point now,
+                                                    torvu::TaskPool* decode_pool) {
   if (!warnings) warnings = std::make_shared<MessageCheckWarnings>();
   std::vector<join::AdmittedMessage> out;
   std::vector<game::PlayerId> held;
-  for (proto::ServerMessage& message : network.receive_all())
+  for (proto::ServerMessage& message : network.receive_all(decode_pool))
     if (auto admitted =
             admit_server_message(std::move(message), connection.seen_event_ids, *warnings, now, &held))
       out.push_back(join::AdmittedMessage{std::move(*admitted), std::move(held)});

@@ -255,6 +255,15 @@ struct CharacterInstance {
   // view; so is a whole body out of view that casts its shadow (posed_as_far), but in view or not.
   // True when the pose is this call's.
   bool pose_at_drawn_rate(torvu::Graph& graph, f32 dt);
+  // What a call of pose_at_drawn_rate decides before its machine is evaluated: whether the pose is
+  // the call's, and the time to evaluate the machine for (none: nothing to evaluate). The
+  // evaluation, its application to the graph and far_pose_time's reset once the machine and the
+  // player are found are the caller's.
+  struct DrawnPoseTurn {
+    bool posed = false;
+    std::optional<f32> evaluate_for;
+  };
+  DrawnPoseTurn take_drawn_pose_turn(torvu::Graph& graph, f32 dt);
   // Records the state and switches the machine: off while Dead, one-shot clips restarted on entry.
   void apply_state_to_absm(torvu::Graph& graph, AnimationState new_state);
   // Sets the clip's time position back to 0 (wrapped into a looping clip's time slice).

@@ -58,11 +58,12 @@ std::expected<std::optional<ConditionerSettings>, std::string> connection_condit
 const std::string& connection_client_id(const ClientConfig& config, const GameSettings& settings);
 
 // Everything the server sent since the last pass, each message after the envelope rule and the
-// check (its warnings made on first use) at `now`.
+// check (its warnings made on first use) at `now`; the datagrams are decoded on `decode_pool` too.
 std::vector<join::AdmittedMessage> receive_admitted(NetworkClient& network,
                                                     std::shared_ptr<MessageCheckWarnings>& warnings,
                                                     ConnectionState& connection,
-                                                    std::chrono::steady_clock::time_point now);
+                                                    std::chrono::steady_clock::time_point now,
+                                                    torvu::TaskPool* decode_pool);
 
 // What belongs to one connection, forgotten when a connection is made or dropped: all of the
 // connection's record but the ping graph, the map's join, the warning gates, the match tracking,
