@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "torvu-core/panic.hpp"
 #include "torvu-core/pool_jobs.hpp"
@@ -107,6 +108,16 @@ void keep_parts(SurfaceData& data, std::span<const Part> parts) {
   }
 }
 
+// From the first part of a collection that matched no kept one on, every part is written anew:
+// the kept ones from there on go.
+template <class Entry>
+void start_rewriting(Entry& e, SurfaceData& data) {
+  if (e.rewriting) return;
+  e.parts.resize(e.matched);
+  keep_parts(data, std::span(std::as_const(e.parts)));
+  e.rewriting = true;
+}
+
 // Part `index` of `parts` written anew by `fill` in the place it holds in `data`: written after
 // the end, then moved into its place if it came out as many vertices and triangles as it was (a
 // moved copy of the same source does), the end cut back either way. False: it did not fit, and
@@ -181,11 +192,7 @@ void DynamicSurfaceCache::fill(u64 key, const std::optional<Source>& source, con
     ++e.matched;
     return;
   }
-  if (!e.rewriting) {
-    e.parts.resize(e.matched);
-    render_data_cpp::keep_parts(*data, std::span<const Part>(e.parts));
-    e.rewriting = true;
-  }
+  render_data_cpp::start_rewriting(e, *data);
   fill(data->vertex_buffer, data->geometry_buffer);
   e.parts.push_back({source, data->vertex_buffer.vertex_count, data->geometry_buffer.triangles.size()});
 }
@@ -266,11 +273,7 @@ void DynamicSurfaceCache::place(u64 key, const Source& source, const SurfaceData
       return;
     }
   }
-  if (!e.rewriting) {
-    e.parts.resize(e.matched);
-    render_data_cpp::keep_parts(*data, std::span<const Part>(e.parts));
-    e.rewriting = true;
-  }
+  render_data_cpp::start_rewriting(e, *data);
   const u32 start = v.vertex_count;
   if (u64(start) + count > std::numeric_limits<u32>::max()) panic("Vertex size must match!");
   for (const TriangleDefinition& triangle : from_triangles)
