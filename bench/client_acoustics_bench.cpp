@@ -117,6 +117,8 @@ struct YardGame {
 
 YardGame& yard_game() {
   static YardGame y;
+  // Another set may have taken the working directory since: this set's files are found in its own.
+  fs::current_path(y.root);
   return y;
 }
 

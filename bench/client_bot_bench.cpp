@@ -73,6 +73,8 @@ class Maps {
     std::filesystem::remove_all(root_, ec);
   }
 
+  const std::filesystem::path& root() const { return root_; }
+
   LoadedMap& get(const std::string& folder) {
     if (auto it = maps_.find(folder); it != maps_.end()) return *it->second;
     const std::string path =
@@ -99,6 +101,8 @@ class Maps {
 
 Maps& maps() {
   static Maps m;
+  // Another set may have taken the working directory since: this set's files are found in its own.
+  std::filesystem::current_path(m.root());
   return m;
 }
 

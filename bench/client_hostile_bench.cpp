@@ -239,6 +239,8 @@ struct FrameData {
 
 FrameData& frame_data() {
   static FrameData data;
+  // Another set may have taken the working directory since: this set's files are found in its own.
+  std::filesystem::current_path(data.root);
   return data;
 }
 

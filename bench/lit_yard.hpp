@@ -4,6 +4,7 @@
 // temporary folder (the working directory while it lives) and the client's own map load on it
 // (the map's sun and lights, its materials and shaders), the camera at the start spawn. One per
 // run of the benchmark binary; benchmarks that add nodes remove them again.
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,8 @@ struct LitYard : torvu::renderer_bench::ClientSet {
 
 inline LitYard& lit_yard() {
   static LitYard yard;
+  // Another set may have taken the working directory since: this set's files are found in its own.
+  std::filesystem::current_path(yard.root);
   return yard;
 }
 

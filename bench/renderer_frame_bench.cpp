@@ -140,6 +140,8 @@ struct DefaultMapScene {
 
 DefaultMapScene& default_map() {
   static DefaultMapScene map;
+  // Another set may have taken the working directory since: this set's files are found in its own.
+  std::filesystem::current_path(map.root);
   return map;
 }
 

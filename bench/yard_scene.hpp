@@ -48,6 +48,8 @@ struct Yard {
 // One per run of the benchmark binary.
 inline Yard& yard() {
   static Yard y;
+  // Another set may have taken the working directory since: this set's files are found in its own.
+  std::filesystem::current_path(y.root);
   return y;
 }
 
