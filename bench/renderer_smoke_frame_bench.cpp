@@ -13,17 +13,23 @@
 // full. The figure is the median frame with the GPU finished; the counters are those of
 // `measure_frames` ("share_", "draws_" and "tris_" of each pass), the shadow maps (cascades and
 // cube faces) drawn anew per frame, the triangles drawn into them per frame and the fragments of
-// a frame that passed the depth test (the overdraw the draw order leaves). With
-// VARLEN_BENCH_PICTURES set to a folder, each case's last frame is written there as a PNG.
+// a frame that passed the depth test (the overdraw the draw order leaves). A case with smoke or
+// fire also draws blocks of frames with its effect shown and hidden, alternately, with the same
+// renderer: "ratio_to_without" is the median shown frame over the median hidden one ("without_ms"),
+// the goal's ratio free of what sets one run apart from the next (the machine's other work, the
+// cores the rasteriser's threads run on). With VARLEN_BENCH_PICTURES set to a folder, each case's
+// last frame is written there as a PNG.
 #include <benchmark/benchmark.h>
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -117,6 +123,21 @@ void refresh(torvu::Graph& graph, NodeHandle node) {
   if (client::effect_node_lives(graph, node)) graph.update_hierarchical_data_for_descendants(node);
 }
 
+// Shows or hides the effect whose nodes are `nodes`.
+void set_shown(torvu::Graph& graph, std::span<const NodeHandle> nodes, bool shown) {
+  for (const NodeHandle node : nodes) {
+    if (!client::effect_node_lives(graph, node)) continue;
+    (void)graph.try_get_node_mut(node).value()->base_mut().set_visibility(shown);
+    graph.update_hierarchical_data_for_descendants(node);
+  }
+}
+
+double median_of(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::ranges::sort(values);
+  return values[values.size() / 2];
+}
+
 // A small cube that every frame steps 1 cm to and fro 40 m behind the camera, where it changes
 // nothing in the view but the picture's key.
 struct Marker {
@@ -158,9 +179,10 @@ glm::uvec2 frame_size(const benchmark::State& state) {
   return {width, width * 9 / 16};
 }
 
-// Draws frames of the yard with `step` run before each (the effects' own frame step).
+// Draws frames of the yard with `step` run before each (the effects' own frame step); `show`
+// shows or hides the effect, where there is one.
 void measure_yard(benchmark::State& state, LitYard& yard, const View& view, const std::string& picture,
-                  const std::function<void()>& step) {
+                  const std::function<void()>& step, const std::function<void(bool)>& show = {}) {
   const glm::uvec2 size = frame_size(state);
   torvu::Scene& scene = yard.scene();
   Marker marker(scene.graph, view);
@@ -211,6 +233,31 @@ void measure_yard(benchmark::State& state, LitYard& yard, const View& view, cons
       state.counters["fragments_passed_per_frame"] = passed / kCountedFrames;
     }
     write_picture_if_asked(*bench, picture, size);
+    if (show) {
+      // A hidden effect's batches go and come back when it shows again: each block's first
+      // frames settle that and are not counted. A hidden effect is not stepped either.
+      constexpr int kBlocks = 12;
+      constexpr int kBlockFrames = 7;
+      constexpr int kSettlingFrames = 2;
+      std::vector<double> shown, hidden;
+      for (int block = 0; block < kBlocks; ++block) {
+        const bool on = block % 2 == 1;
+        show(on);
+        for (int i = 0; i < kBlockFrames; ++i) {
+          const auto start = std::chrono::steady_clock::now();
+          if (on) step();
+          marker.step(scene.graph);
+          (void)bench->renderer->render_frame(yard.scenes.pool, 0.0f, false);
+          bench->server->finish();
+          const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+          if (i >= kSettlingFrames) (on ? shown : hidden).push_back(seconds);
+        }
+      }
+      show(true);
+      const double without = median_of(hidden);
+      state.counters["without_ms"] = without * 1e3;
+      state.counters["ratio_to_without"] = without > 0.0 ? median_of(shown) / without : 0.0;
+    }
   }
   client::remove_effect_node(scene.graph, marker.node);
 }
@@ -232,11 +279,16 @@ void BM_SmokeInView(benchmark::State& state) {
     cloud.rotors = std::move(volume.rotors);
     for (const NodeHandle node : cloud.nodes) refresh(graph, node);
   }
-  measure_yard(state, yard, camera.view, fmt::format("smoke_{}_{}", puffs, state.range(1)), [&] {
+  const auto step = [&] {
     if (cloud.rotors.empty()) return;
     (void)client::step_smoke_cloud(graph, cloud, kFrameStep);
     for (const client::SmokeRotor& rotor : cloud.rotors) refresh(graph, rotor.handle);
-  });
+  };
+  std::vector<NodeHandle> nodes = cloud.nodes;
+  for (const client::SmokeRotor& rotor : cloud.rotors) nodes.push_back(rotor.handle);
+  const auto show = [&](bool shown) { set_shown(graph, nodes, shown); };
+  measure_yard(state, yard, camera.view, fmt::format("smoke_{}_{}", puffs, state.range(1)), step,
+               puffs > 0 ? std::function<void(bool)>(show) : std::function<void(bool)>());
   client::remove_smoke_cloud_nodes(graph, cloud);
 }
 BENCHMARK(BM_SmokeInView)
@@ -272,8 +324,15 @@ void BM_FiresInView(benchmark::State& state) {
       for (const client::FlameBatch& flame : zone.flame_batches) refresh(graph, flame.handle);
     }
   };
+  std::vector<NodeHandle> nodes;
+  for (const client::FireZone& zone : zones) {
+    for (const client::FireTile& tile : zone.tiles) nodes.push_back(tile.handle);
+    for (const client::FlameBatch& flame : zone.flame_batches) nodes.push_back(flame.handle);
+  }
+  const auto show = [&](bool shown) { set_shown(graph, nodes, shown); };
   step();
-  measure_yard(state, yard, view, fmt::format("fires_{}_{}", fires, state.range(1)), step);
+  measure_yard(state, yard, view, fmt::format("fires_{}_{}", fires, state.range(1)), step,
+               fires > 0 ? std::function<void(bool)>(show) : std::function<void(bool)>());
   for (client::FireZone& zone : zones) client::remove_fire_zone_nodes(graph, zone);
 }
 BENCHMARK(BM_FiresInView)
