@@ -366,15 +366,11 @@ void run_frames(benchmark::State& state, bench_support::HostileCrowd crowd) {
     scenes.push_back(p.scene_ms);
     draws.push_back(p.draw_ms);
   }
-  const auto median = [](std::vector<f64>& v) {
-    std::ranges::sort(v);
-    return v.empty() ? 0.0 : v[v.size() / 2];
-  };
   const f64 n = static_cast<f64>(frames.size());
-  state.counters["median_ms"] = median(frames);
-  state.counters["step_ms"] = median(steps);
-  state.counters["scene_ms"] = median(scenes);
-  state.counters["draw_ms"] = median(draws);
+  state.counters["median_ms"] = torvu::renderer_bench::median_of(frames);
+  state.counters["step_ms"] = torvu::renderer_bench::median_of(steps);
+  state.counters["scene_ms"] = torvu::renderer_bench::median_of(scenes);
+  state.counters["draw_ms"] = torvu::renderer_bench::median_of(draws);
   state.counters["snapshots_per_frame"] = static_cast<f64>(p.snapshots_sent - snapshots) / n;
   state.counters["warnings_per_frame"] = static_cast<f64>(log.warnings - warnings) / n;
   state.counters["shadow_maps_drawn_per_frame"] =

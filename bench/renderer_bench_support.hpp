@@ -57,6 +57,13 @@ inline std::optional<BenchRenderer> make_bench_renderer(benchmark::State& state,
   return out;
 }
 
+// The middle value of `values` (the upper one of an even count); 0 for none.
+inline double median_of(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::ranges::sort(values);
+  return values[values.size() / 2];
+}
+
 // Times `frame` (one whole frame, the GPU finished) for every iteration into "median_ms" (and
 // the CPU time of all the process's threads into "cpu_ms"), then
 // five frames pass by pass: the counters "share_<pass>" are each pass's part of the frame whose
@@ -80,10 +87,8 @@ inline void measure_frames(benchmark::State& state, Renderer& renderer, Graphics
     frames.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     work.push_back(process_seconds() - cpu_start);
   }
-  std::ranges::sort(frames);
-  std::ranges::sort(work);
-  state.counters["median_ms"] = frames.empty() ? 0.0 : frames[frames.size() / 2] * 1e3;
-  state.counters["cpu_ms"] = work.empty() ? 0.0 : work[work.size() / 2] * 1e3;
+  state.counters["median_ms"] = median_of(std::move(frames)) * 1e3;
+  state.counters["cpu_ms"] = median_of(std::move(work)) * 1e3;
   renderer.set_pass_timing(true);
   std::vector<FramePassTimes> timed;
   for (int i = 0; i < 5; ++i) {

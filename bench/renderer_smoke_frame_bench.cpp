@@ -132,12 +132,6 @@ void set_shown(torvu::Graph& graph, std::span<const NodeHandle> nodes, bool show
   }
 }
 
-double median_of(std::vector<double> values) {
-  if (values.empty()) return 0.0;
-  std::ranges::sort(values);
-  return values[values.size() / 2];
-}
-
 // A small cube that every frame steps 1 cm to and fro 40 m behind the camera, where it changes
 // nothing in the view but the picture's key.
 struct Marker {
@@ -254,9 +248,9 @@ void measure_yard(benchmark::State& state, LitYard& yard, const View& view, cons
         }
       }
       show(true);
-      const double without = median_of(hidden);
+      const double without = torvu::renderer_bench::median_of(hidden);
       state.counters["without_ms"] = without * 1e3;
-      state.counters["ratio_to_without"] = without > 0.0 ? median_of(shown) / without : 0.0;
+      state.counters["ratio_to_without"] = without > 0.0 ? torvu::renderer_bench::median_of(shown) / without : 0.0;
     }
   }
   client::remove_effect_node(scene.graph, marker.node);
