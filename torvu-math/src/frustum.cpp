@@ -1,5 +1,7 @@
 #include "torvu-math/frustum.hpp"
 
+#include <algorithm>
+
 #include <glm/ext/vector_float4.hpp>
 
 #include "math_debug_text.hpp"
@@ -57,11 +59,10 @@ std::optional<Frustum> Frustum::from_view_projection_matrix(const glm::mat4& m) 
 bool Frustum::is_intersects_aabb(const AxisAlignedBoundingBox& box) const {
   const auto box_corners = box.corners();
   for (const Plane& plane : planes_) {
-    int behind = 0;
-    for (const auto& corner : box_corners) {
-      if (plane.signed_distance(corner) <= 0.0f) ++behind;
-    }
-    if (behind == 8) {
+    // One corner not behind the plane (a NaN distance counts as not behind) is enough.
+    const bool all_behind = std::ranges::all_of(
+        box_corners, [&](const glm::vec3& corner) { return plane.signed_distance(corner) <= 0.0f; });
+    if (all_behind) {
       // Behind this plane, yet a box that reaches one of the volume's corners counts as seen.
       for (const auto& corner : corners_) {
         if (box.is_contains_point(corner)) return true;

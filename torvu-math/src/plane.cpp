@@ -15,8 +15,6 @@ std::optional<Plane> Plane::from_coefficients(f32 a, f32 b, f32 c, f32 d) {
   return Plane{glm::vec3(a / len, b / len, c / len), d / len};
 }
 
-f32 Plane::signed_distance(const glm::vec3& point) const { return glm::dot(normal, point) + d; }
-
 glm::vec3 Plane::intersection_point(const Plane& a, const Plane& b, const Plane& c) {
   const glm::vec3 bc = glm::cross(b.normal, c.normal);
   const glm::vec3 ca = glm::cross(c.normal, a.normal);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 
@@ -84,6 +86,7 @@ TEST(Frustum, DefaultIsTheWideCameraFrustum) {
 }
 
 TEST(Frustum, BoxesAgainstTheClipCube) {
+  constexpr f32 kNan = std::numeric_limits<f32>::quiet_NaN();
   const Frustum cube = *Frustum::from_view_projection_matrix(glm::mat4(1.0f));
   struct Case {
     glm::vec3 min, max;
@@ -99,6 +102,8 @@ TEST(Frustum, BoxesAgainstTheClipCube) {
       {{1, 1, 0}, {2, 2, 0.5f}, false, "touches an edge only"},
       {{1, 1.5f, 1}, {2, 2, 2}, false, "beside a corner"},
       {{-5, -0.1f, -0.1f}, {-2, 0.1f, 0.1f}, false, "left of the cube"},
+      // A NaN distance is not behind any plane: a box of unknown place is drawn, not lost.
+      {{kNan, 2, 2}, {kNan, 3, 3}, true, "a NaN coordinate, the rest beyond y = 1"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(cube.is_intersects_aabb(AxisAlignedBoundingBox::from_min_max(c.min, c.max)), c.visible)

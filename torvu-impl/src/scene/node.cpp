@@ -98,13 +98,15 @@ bool ShadowReceivers::reached_from(const AxisAlignedBoundingBox& box) const {
   return true;
 }
 
-bool NodeTrait::should_be_rendered(const std::optional<Frustum>& frustum, BitMask render_mask) const {
+bool NodeTrait::shown_in(BitMask render_mask) const {
   const Base& b = base();
-  if (!b.render_mask().intersects(render_mask)) return false;
-  if (!b.global_visibility()) return false;
-  if (!b.is_globally_enabled()) return false;
+  return b.render_mask().intersects(render_mask) && b.global_visibility() && b.is_globally_enabled();
+}
+
+bool NodeTrait::should_be_rendered(const std::optional<Frustum>& frustum, BitMask render_mask) const {
+  if (!shown_in(render_mask)) return false;
   if (!frustum) return true;
-  if (!b.frustum_culling()) return true;
+  if (!base().frustum_culling()) return true;
   return frustum->is_intersects_aabb(world_bounding_box());
 }
 

@@ -19,7 +19,10 @@ struct Plane {
   // A NaN length is not zero and gives a NaN plane.
   static std::optional<Plane> from_coefficients(f32 a, f32 b, f32 c, f32 d);
 
-  f32 signed_distance(const glm::vec3& point) const;
+  // Inline, summed as glm::dot sums: culling asks it for every corner of every box.
+  f32 signed_distance(const glm::vec3& point) const {
+    return normal.x * point.x + normal.y * point.y + normal.z * point.z + d;
+  }
 
   // The point where three planes meet. The denominator is not tested: planes whose normals do
   // not span space give infinite or NaN components.

@@ -108,6 +108,8 @@ class NodeTrait : public ReflectPolymorphic {
   // The render test the node types' own `collect_render_data` use: masks, global visibility
   // and enabled flag, then the frustum (only computing the world box when it is needed).
   bool should_be_rendered(const std::optional<Frustum>& frustum, BitMask render_mask) const;
+  // The same without the frustum: for a type that tests its world box further.
+  bool shown_in(BitMask render_mask) const;
   virtual void debug_draw(SceneDrawingContext& context) { (void)context; }
   virtual std::expected<void, std::string> validate(const Scene& scene) const {
     (void)scene;

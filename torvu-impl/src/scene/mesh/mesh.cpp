@@ -254,21 +254,20 @@ std::optional<Mesh::Ball> Mesh::world_ball() const {
   return Ball{centre, radius};
 }
 
-bool Mesh::ball_meets(const Frustum& frustum) const {
-  // Unturned, the world box is as tight as the local one: the ball would rarely tell more.
+bool Mesh::turned() const {
   const glm::mat4& m = base.global_transform();
-  if (m[0][1] == 0.0f && m[0][2] == 0.0f && m[1][0] == 0.0f && m[1][2] == 0.0f && m[2][0] == 0.0f && m[2][1] == 0.0f)
-    return true;
-  const std::optional<Ball> ball = world_ball();
-  if (!ball) return true;
+  return !(m[0][1] == 0.0f && m[0][2] == 0.0f && m[1][0] == 0.0f && m[1][2] == 0.0f && m[2][0] == 0.0f &&
+           m[2][1] == 0.0f);
+}
+
+bool Mesh::ball_meets(const Frustum& frustum, const Ball& ball) {
   for (const Plane& plane : frustum.planes())
-    if (plane.signed_distance(ball->centre) < -ball->radius) return false;
+    if (plane.signed_distance(ball.centre) < -ball.radius) return false;
   return true;
 }
 
-AxisAlignedBoundingBox Mesh::culling_box() const {
-  AxisAlignedBoundingBox box = world_bounding_box();
-  if (const std::optional<Ball> ball = world_ball()) {
+AxisAlignedBoundingBox Mesh::culling_box(AxisAlignedBoundingBox box, const std::optional<Ball>& ball) {
+  if (ball) {
     box.min = glm::max(box.min, ball->centre - glm::vec3(ball->radius));
     box.max = glm::min(box.max, ball->centre + glm::vec3(ball->radius));
   }
@@ -345,11 +344,16 @@ RenderCollectFlow Mesh::collect_render_data(RenderCollectContext& context) {
   const bool static_root = batching_mode.get() == BatchingMode::Static;
   // A static root knows its box only once its batches are built, so until then it is not culled.
   const bool cull = !static_root || !batch_container.is_empty();
-  if (!should_be_rendered(cull ? context.frustum : std::nullopt, context.render_mask)) return RenderCollectFlow::Continue;
-  if (cull && base.frustum_culling()) {
-    if (context.frustum && !ball_meets(*context.frustum)) return RenderCollectFlow::Continue;
+  if (!shown_in(context.render_mask)) return RenderCollectFlow::Continue;
+  if (cull && base.frustum_culling() && (context.frustum || context.shadow_receivers)) {
+    // The world box and ball are worked out once for all the tests.
+    const AxisAlignedBoundingBox world_box = world_bounding_box();
+    if (context.frustum && !context.frustum->is_intersects_aabb(world_box)) return RenderCollectFlow::Continue;
+    const bool turns = turned();
+    const std::optional<Ball> ball = turns || context.shadow_receivers ? world_ball() : std::nullopt;
+    if (context.frustum && turns && ball && !ball_meets(*context.frustum, *ball)) return RenderCollectFlow::Continue;
     if (context.shadow_receivers) {
-      const AxisAlignedBoundingBox box = culling_box();
+      const AxisAlignedBoundingBox box = culling_box(world_box, ball);
       if (!context.shadow_receivers->reached_from(box) || context.shadow_receivers->too_small_to_cast(box))
         return RenderCollectFlow::Continue;
     }

@@ -160,10 +160,13 @@ class Mesh final : public NodeOf<Mesh>, public MeshShapeSource {
     f32 radius;
   };
   std::optional<Ball> world_ball() const;
-  // False when the ball lies wholly outside the frustum.
-  bool ball_meets(const Frustum& frustum) const;
+  // Whether the world matrix turns the mesh: an unturned world box is as tight as the local
+  // one, and the ball would rarely tell more.
+  bool turned() const;
+  // False when `ball` lies wholly outside the frustum.
+  static bool ball_meets(const Frustum& frustum, const Ball& ball);
   // The world box cut down to the ball's box.
-  AxisAlignedBoundingBox culling_box() const;
+  static AxisAlignedBoundingBox culling_box(AxisAlignedBoundingBox world_box, const std::optional<Ball>& ball);
 
   mutable AxisAlignedBoundingBox local_bounding_box_;
   mutable bool local_bounding_box_dirty_ = true;
